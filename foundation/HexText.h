@@ -1,0 +1,15 @@
+// Hex-coded UTF-16: four hexadecimal digits per code unit, low byte first ("4100" is "A").
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "foundation/String.h"
+
+namespace zor {
+
+std::string EncodeHexUtf16(StringView text);
+// Stops at the first incomplete group or at a character that is not a hexadecimal digit.
+String DecodeHexUtf16(std::string_view hex);
+
+}  // namespace zor
