@@ -1,0 +1,105 @@
+// Automation dates, the round-trip validity rule, server date-time texts and time zones.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <ctime>
+
+#include "foundation/DateTime.h"
+
+namespace zor {
+namespace {
+
+TEST(DateTimeTest, ValuesOfKnownDates) {
+  struct Case {
+    DateTimeParts parts;
+    double value;
+  } cases[] = {
+      {{1899, 12, 30, 0, 0, 0}, 0.0},
+      {{1900, 1, 1, 0, 0, 0}, 2.0},
+      {{1899, 12, 29, 6, 0, 0}, -1.25},
+      {{2024, 2, 29, 12, 0, 0}, 45351.5},
+      {{1970, 1, 1, 0, 0, 0}, 25569.0},
+  };
+  for (const auto& c : cases) {
+    DateTimeValue v = DateTimeValue::FromParts(c.parts);
+    ASSERT_TRUE(v.IsValid());
+    EXPECT_DOUBLE_EQ(v.Value(), c.value);
+    DateTimeParts back;
+    ASSERT_TRUE(v.ToParts(back));
+    EXPECT_EQ(back, c.parts);
+  }
+}
+
+TEST(DateTimeTest, PartsThatDoNotSurviveTheRoundTripAreInvalid) {
+  const DateTimeParts invalid[] = {
+      {2024, 4, 31, 0, 0, 0}, {2023, 2, 29, 0, 0, 0}, {2024, 0, 1, 0, 0, 0}, {0, 1, 1, 0, 0, 0},
+      {2024, 13, 1, 0, 0, 0}, {2024, 1, 1, 24, 0, 0}, {2024, 1, 1, 0, 60, 0}, {2024, 1, 0, 0, 0, 0},
+      {10000, 1, 1, 0, 0, 0},
+  };
+  for (const auto& p : invalid) EXPECT_FALSE(DateTimeValue::FromParts(p).IsValid()) << p.year << "-" << p.month << "-" << p.day;
+  EXPECT_TRUE(DateTimeValue::FromParts(2024, 12, 31, 23, 59, 59).IsValid());
+}
+
+TEST(DateTimeTest, UnixSecondsRoundTrip) {
+  DateTimeValue v = DateTimeValue::FromUnixSeconds(1717236000);  // 2024-06-01 10:00:00
+  DateTimeParts p;
+  ASSERT_TRUE(v.ToParts(p));
+  EXPECT_EQ(p, (DateTimeParts{2024, 6, 1, 10, 0, 0}));
+  EXPECT_EQ(v.ToUnixSeconds(), 1717236000);
+}
+
+TEST(DateTimeTest, ServerDateTimeText) {
+  struct Case {
+    const char16_t* text;
+    bool valid;
+    DateTimeParts parts;
+  } cases[] = {
+      {u"1.2.2024.8.30.15", true, {2024, 2, 1, 8, 30, 15}},
+      {u"01..02...2024.08.30.15", true, {2024, 2, 1, 8, 30, 15}},
+      {u"1.2.2024", true, {2024, 2, 1, 0, 0, 0}},
+      {u"31.4.2024.0.0.0", false, {}},
+      {u"1.2", false, {}},
+      {u"", false, {}},
+  };
+  for (const auto& c : cases) {
+    DateTimeValue v = ParseServerDateTime(c.text);
+    EXPECT_EQ(v.IsValid(), c.valid);
+    DateTimeParts p;
+    if (c.valid && v.ToParts(p)) {
+      EXPECT_EQ(p, c.parts);
+    }
+  }
+  EXPECT_EQ(FormatServerDateTime(DateTimeValue::FromParts(2024, 2, 1, 8, 30, 15)), u"1.2.2024.8.30.15");
+}
+
+class TimeZoneTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const char* tz = std::getenv("TZ");
+    had_ = tz != nullptr;
+    if (had_) old_ = tz;
+    setenv("TZ", "CET-1CEST,M3.5.0,M10.5.0/3", 1);
+    tzset();
+  }
+  void TearDown() override {
+    if (had_) setenv("TZ", old_.c_str(), 1); else unsetenv("TZ");
+    tzset();
+  }
+  bool had_ = false;
+  std::string old_;
+};
+
+TEST_F(TimeZoneTest, UtcAndLocalFollowTheZoneRules) {
+  DateTimeValue winter = DateTimeValue::FromParts(2024, 1, 15, 12, 0, 0);
+  DateTimeValue summer = DateTimeValue::FromParts(2024, 7, 15, 12, 0, 0);
+  DateTimeParts p;
+  ASSERT_TRUE(winter.UtcToLocal().ToParts(p));
+  EXPECT_EQ(p.hour, 13);
+  ASSERT_TRUE(summer.UtcToLocal().ToParts(p));
+  EXPECT_EQ(p.hour, 14);
+  ASSERT_TRUE(summer.UtcToLocal().LocalToUtc().ToParts(p));
+  EXPECT_EQ(p, (DateTimeParts{2024, 7, 15, 12, 0, 0}));
+}
+
+}  // namespace
+}  // namespace zor
