@@ -7,7 +7,7 @@ int HexDigit(char c) {
   if (c >= '0' && c <= '9') return c - '0';
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
   if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
+  return 0;  // any other character counts as the digit 0
 }
 
 }  // namespace
@@ -32,11 +32,9 @@ String DecodeHexUtf16(std::string_view hex) {
   out.reserve(hex.size() / 4);
   for (std::size_t i = 0; i + 4 <= hex.size(); i += 4) {
     int d[4];
-    for (int k = 0; k < 4; ++k) {
-      d[k] = HexDigit(hex[i + k]);
-      if (d[k] < 0) return out;
-    }
-    out.push_back(static_cast<char16_t>((d[0] << 4 | d[1]) | (d[2] << 4 | d[3]) << 8));
+    for (int k = 0; k < 4; ++k) d[k] = HexDigit(hex[i + k]);
+    auto unit = static_cast<char16_t>((d[0] << 4 | d[1]) | (d[2] << 4 | d[3]) << 8);
+    if (unit != 0) out.push_back(unit);
   }
   return out;
 }

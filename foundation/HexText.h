@@ -9,7 +9,8 @@
 namespace zor {
 
 std::string EncodeHexUtf16(StringView text);
-// Stops at the first incomplete group or at a character that is not a hexadecimal digit.
+// Stops at the first incomplete group; a character that is not a hexadecimal digit counts as 0,
+// and a group that decodes to 0 adds nothing.
 String DecodeHexUtf16(std::string_view hex);
 
 }  // namespace zor

@@ -99,7 +99,8 @@ TEST(HexTextTest, LowByteFirstAndStopsAtIncompleteGroup) {
   EXPECT_EQ(EncodeHexUtf16(u"A\u20ac"), "4100AC20");
   EXPECT_EQ(DecodeHexUtf16("4100AC20"), u"A\u20ac");
   EXPECT_EQ(DecodeHexUtf16("410042"), u"A");
-  EXPECT_EQ(DecodeHexUtf16("4100ZZ00"), u"A");
+  EXPECT_EQ(DecodeHexUtf16("4100ZZ00" "4Z00"), u"A@");
+  EXPECT_EQ(DecodeHexUtf16("0000410000"), u"A");
   EXPECT_EQ(DecodeHexUtf16("4100ac20"), u"A\u20ac");
 }
 
