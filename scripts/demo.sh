@@ -13,5 +13,5 @@ export ZOR_REGISTRY_DIR=${ZOR_REGISTRY_DIR:-$PWD/build/demo/registry}
 mkdir -p "$ZOR_REGISTRY_DIR"
 echo "== zormonitor -createreport (settings in $ZOR_REGISTRY_DIR)"
 status=0
-build/default/app/zormonitor -createreport -Servername:localhost -Lastdays:7 || status=$?
+build/default/bin/zormonitor -createreport -Servername:localhost -Lastdays:7 || status=$?
 echo "== exit status $status: the report mode arrives with the reporting work; nothing else to show yet"
