@@ -1,1 +1,245 @@
-// placeholder
+#include "foundation/FileName.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "platform/Registry.h"
+
+namespace zor {
+namespace {
+
+String HostCurrentDirectory() {
+  std::vector<char> buffer(PATH_MAX);
+  while (::getcwd(buffer.data(), buffer.size()) == nullptr) {
+    if (errno != ERANGE) return String();
+    buffer.resize(buffer.size() * 2);
+  }
+  return FromUtf8(buffer.data());
+}
+
+String HostTemporaryDirectory() {
+  const char* dir = std::getenv("TMPDIR");
+  return FromUtf8(dir != nullptr && *dir != '\0' ? dir : "/tmp");
+}
+
+struct InstallDirectory {
+  int location;
+  const char16_t* key;
+  const char16_t* value;
+};
+
+// The install directories of the ZOR software, under the local-machine hive.
+constexpr InstallDirectory kInstallDirectories[] = {
+    {CFileName::kOvkCommonRoot, u"Software\\TALVO\\OVK\\InstallInfo\\Directories", u"CommonRoot"},
+    {CFileName::kLicenseCommonRoot, u"Software\\TALVO\\License\\InstallInfo\\Directories",
+     u"CommonRoot"},
+    {CFileName::kZorCommonRoot, u"Software\\TALVO\\ZOR\\InstallInfo\\Directories", u"CommonRoot"},
+    {CFileName::kOvkDataRoot, u"Software\\TALVO\\OVK\\InstallInfo\\Directories", u"DataRoot"},
+    {CFileName::kOvkProgramRoot, u"Software\\TALVO\\OVK\\InstallInfo\\Directories", u"ProgramRoot"},
+    {CFileName::kOvkInstallCommonRoot, u"Software\\TALVO\\OVK\\InstallData", u"CommonRoot"},
+    {CFileName::kLicenseInstallCommonRoot, u"Software\\TALVO\\License\\InstallData", u"CommonRoot"},
+    {CFileName::kZorInstallCommonRoot, u"Software\\TALVO\\ZOR\\InstallData", u"CommonRoot"},
+    {CFileName::kZorDataRoot, u"Software\\TALVO\\ZOR\\InstallInfo\\Directories", u"DataRoot"},
+    {CFileName::kZorProgramRoot, u"Software\\TALVO\\ZOR\\InstallInfo\\Directories", u"ProgramRoot"},
+    {CFileName::kLicenseDataRoot, u"Software\\TALVO\\License\\InstallInfo\\Directories",
+     u"DataRoot"},
+    {CFileName::kLicenseProgramRoot, u"Software\\TALVO\\License\\InstallInfo\\Directories",
+     u"ProgramRoot"},
+};
+
+// A string value of the local-machine hive; empty when the key or value is missing or not text.
+String ReadInstallDirectory(const InstallDirectory& entry) {
+  auto& registry = platform::SystemRegistry();
+  if (registry.OpenKey(platform::Hive::LocalMachine, entry.key) != platform::kRegOk)
+    return String();
+  platform::RegValue value;
+  if (registry.QueryValue(platform::Hive::LocalMachine, entry.key, entry.value, value) !=
+          platform::kRegOk ||
+      value.type != platform::RegType::String) {
+    return String();
+  }
+  return value.text;
+}
+
+}  // namespace
+
+const PathStyle& PathStyle::Host() {
+  static const PathStyle style{u'/', &PathStyle::IsAbsoluteHost, &HostCurrentDirectory,
+                               &HostTemporaryDirectory};
+  return style;
+}
+
+bool PathStyle::IsAbsoluteHost(StringView directory) {
+  return !directory.empty() && directory[0] == u'/';
+}
+
+bool PathStyle::IsAbsoluteWindows(StringView directory) {
+  return directory.size() >= 3 &&
+         (directory[1] == u':' || (directory[0] == u'\\' && directory[1] == u'\\'));
+}
+
+CFileName::CFileName() : style_(&PathStyle::Host()) {}
+
+CFileName::CFileName(const String& path) : CFileName() {
+  SetPath(path);
+}
+
+CFileName::CFileName(const PathStyle& style) : style_(&style) {}
+
+CFileName::CFileName(const PathStyle& style, const String& path) : style_(&style) {
+  SetPath(path);
+}
+
+CFileName::~CFileName() = default;
+
+void CFileName::SetPath(const String& path) {
+  fullPath_ = path;
+  Split();
+}
+
+void CFileName::Split() {
+  directory_.clear();
+  baseName_.clear();
+  extension_.clear();
+  const std::size_t slash = fullPath_.rfind(style_->separator);
+  if (slash != String::npos) {
+    directory_ = fullPath_.substr(0, slash + 1);
+    baseName_ = fullPath_.substr(slash + 1);
+    NormaliseDirectory();
+  } else {
+    baseName_ = fullPath_;
+  }
+  const std::size_t dot = baseName_.rfind(u'.');
+  if (dot != String::npos) {
+    extension_ = baseName_.substr(dot + 1);
+    baseName_.erase(dot);
+  }
+}
+
+void CFileName::NormaliseDirectory() {
+  if (directory_.empty() || style_->isAbsolute(directory_)) return;
+  const char16_t sep = style_->separator;
+  fullPath_.clear();
+  const String current = style_->currentDirectory ? style_->currentDirectory() : String();
+  if (directory_[0] == sep) {
+    directory_ = current.substr(0, 2) + directory_;
+  } else if (!current.empty() && current.back() == sep) {
+    // A current directory at a root already ends with the separator; do not double it.
+    directory_ = current + directory_;
+  } else {
+    directory_ = current + sep + directory_;
+  }
+
+  const String dot{sep, u'.', sep};
+  for (std::size_t at; (at = directory_.find(dot)) != String::npos;) {
+    directory_.erase(at, 2);
+  }
+  const String dotDot{sep, u'.', u'.', sep};
+  for (std::size_t at; (at = directory_.find(dotDot)) != String::npos;) {
+    const std::size_t parent = directory_.rfind(sep, at == 0 ? 0 : at - 1);
+    if (at == 0 || parent == String::npos) break;
+    directory_.erase(parent, at + 3 - parent);
+  }
+}
+
+const String& CFileName::GetFullPath() {
+  if (fullPath_.empty() && !(directory_.empty() && baseName_.empty() && extension_.empty())) {
+    fullPath_.reserve(directory_.size() + baseName_.size() + 1 + extension_.size());
+    fullPath_ = directory_;
+    fullPath_ += baseName_;
+    fullPath_ += u'.';
+    fullPath_ += extension_;
+  }
+  return fullPath_;
+}
+
+void CFileName::SetDirectory(int location, const String& text, std::uint32_t /*accessFlags*/) {
+  fullPath_.clear();
+  directory_.clear();
+  bool fromRegistry = false;
+  for (const auto& entry : kInstallDirectories) {
+    if (entry.location == location) {
+      directory_ = ReadInstallDirectory(entry);
+      fromRegistry = true;
+      break;
+    }
+  }
+  if (!fromRegistry) {
+    if (location == kTemporaryDirectory) {
+      if (style_->temporaryDirectory) directory_ = style_->temporaryDirectory();
+    } else if (location == kCurrentDirectory) {
+      if (style_->currentDirectory) directory_ = style_->currentDirectory();
+    } else {
+      directory_ = text;
+    }
+  }
+  if (!directory_.empty() && directory_.back() != style_->separator) {
+    directory_ += style_->separator;
+  }
+  NormaliseDirectory();
+}
+
+void CFileName::SetFileName(const String& fileName) {
+  fullPath_.clear();
+  const std::size_t dot = fileName.rfind(u'.');
+  if (dot == String::npos) {
+    baseName_ = fileName;
+    extension_.clear();
+  } else {
+    baseName_ = fileName.substr(0, dot);
+    extension_ = fileName.substr(dot + 1);
+  }
+}
+
+void CFileName::SetName(const String& baseName) {
+  fullPath_.clear();
+  baseName_ = baseName;
+}
+
+void CFileName::SetExtension(const String& extension) {
+  fullPath_.clear();
+  extension_ = !extension.empty() && extension[0] == u'.' ? extension.substr(1) : extension;
+}
+
+bool CFileName::IsEmpty() const {
+  return fullPath_.empty() && baseName_.empty() && directory_.empty();
+}
+
+bool CFileName::Exists() {
+  const String& path = GetFullPath();
+  if (path.empty()) return false;
+  struct stat st {};
+  return ::stat(ToUtf8(path).c_str(), &st) == 0;
+}
+
+int CFileName::CreateDirectories() const {
+  const char16_t sep = style_->separator;
+  const std::size_t root = directory_.find(sep);
+  if (root == String::npos) return 0;
+  for (std::size_t end = directory_.find(sep, root + 1); end != String::npos;
+       end = directory_.find(sep, end + 1)) {
+    const std::string level = ToUtf8(StringView(directory_).substr(0, end + 1));
+    struct stat st {};
+    if (::stat(level.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) continue;
+    if (::mkdir(level.c_str(), 0777) != 0 && errno != EEXIST) return errno;
+  }
+  return 0;
+}
+
+bool CFileName::SetReadOnly(bool on) {
+  const String& path = GetFullPath();
+  if (path.empty()) return false;
+  const std::string native = ToUtf8(path);
+  struct stat st {};
+  if (::stat(native.c_str(), &st) != 0) return false;
+  const mode_t mode = on ? (st.st_mode & ~static_cast<mode_t>(0222)) : (st.st_mode | S_IWUSR);
+  return ::chmod(native.c_str(), mode & 07777) == 0;
+}
+
+}  // namespace zor

@@ -35,6 +35,8 @@ void SetComFaults(HRESULT initialize, HRESULT security) {
   g_fault_security = security;
 }
 
-int ComInitialisationCount() { return g_count; }
+int ComInitialisationCount() {
+  return g_count;
+}
 
 }  // namespace zor::platform

@@ -13,12 +13,11 @@ struct LocaleLanguage {
 
 // Territory-specific entries first, so that pt_PT and zh_CN win over the plain language.
 constexpr LocaleLanguage kLanguages[] = {
-    {"pt_PT", 2070}, {"pt_BR", 1046}, {"zh_CN", 2052}, {"en_US", 1033}, {"ar", 1025},
-    {"zh", 2052},    {"cs", 1029},    {"da", 1030},    {"nl", 1043},    {"fi", 1035},
-    {"fr", 1036},    {"de", 1031},    {"el", 1032},    {"hu", 1038},    {"it", 1040},
-    {"ja", 1041},    {"ko", 1042},    {"nb", 1044},    {"no", 1044},    {"pl", 1045},
-    {"pt", 1046},    {"ro", 1048},    {"ru", 1049},    {"es", 3082},    {"sv", 1053},
-    {"tr", 1055},    {"en", 1033},
+    {"pt_PT", 2070}, {"pt_BR", 1046}, {"zh_CN", 2052}, {"en_US", 1033}, {"ar", 1025}, {"zh", 2052},
+    {"cs", 1029},    {"da", 1030},    {"nl", 1043},    {"fi", 1035},    {"fr", 1036}, {"de", 1031},
+    {"el", 1032},    {"hu", 1038},    {"it", 1040},    {"ja", 1041},    {"ko", 1042}, {"nb", 1044},
+    {"no", 1044},    {"pl", 1045},    {"pt", 1046},    {"ro", 1048},    {"ru", 1049}, {"es", 3082},
+    {"sv", 1053},    {"tr", 1055},    {"en", 1033},
 };
 
 }  // namespace

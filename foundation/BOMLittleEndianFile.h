@@ -1,0 +1,50 @@
+// A small text file read whole, with values looked up by section and key as in an initialisation
+// file; written whole as UTF-16LE with the byte-order mark FF FE.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "foundation/String.h"
+
+namespace zor {
+
+class CBOMLittleEndianFile {
+ public:
+  static constexpr std::int32_t kOk = 0;
+  static constexpr std::int32_t kOutOfMemory = 12;
+
+  explicit CBOMLittleEndianFile(String fileName);
+  virtual ~CBOMLittleEndianFile();
+  CBOMLittleEndianFile(const CBOMLittleEndianFile&) = delete;
+  CBOMLittleEndianFile& operator=(const CBOMLittleEndianFile&) = delete;
+
+  // Reading opens the existing file. Writing prepares a replacement of the file (created when
+  // missing) that takes its place on Close, so a failed write never leaves a half-written file.
+  // 0, or the platform error in result-code form (0x8007xxxx with the errno).
+  std::int32_t Open(bool forReading);
+  // Reads the whole file once: UTF-16LE or UTF-16BE behind a byte-order mark, else 8-bit text of
+  // the locale. 0, also when already loaded or not open; 12 when no memory is available.
+  std::int32_t Load();
+  // The value of `key` in `section`; `out` is left unchanged when there is none.
+  void GetValue(StringView section, StringView key, String& out);
+  // Writes the text, behind the byte-order mark when at the start. Always 0; a failed write keeps
+  // the old file on Close.
+  std::int32_t Write(StringView text);
+  // Closes the file; after writing, puts the new content in place. 0, or the platform error of
+  // putting it in place.
+  std::int32_t Close();
+
+  const String& Content() const { return content_; }
+  const String& FileName() const { return fileName_; }
+
+ private:
+  String fileName_;
+  int fd_ = -1;
+  String content_;
+  std::string tempPath_;    // the replacement being written, empty when reading
+  std::string targetPath_;  // the file it replaces on Close
+  bool writeFailed_ = false;
+};
+
+}  // namespace zor

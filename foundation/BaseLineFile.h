@@ -1,0 +1,75 @@
+// A sequential text file: reads lines in fixed-size chunks whatever the file's size, and appends
+// lines. The text is UTF-16LE when the file starts with the byte-order mark FF FE, else 8-bit text
+// of the process locale.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "foundation/String.h"
+
+namespace zor {
+
+// How Open reaches the file.
+enum class LineFileMode {
+  Read,               // read access; the file must exist
+  ReadWriteExisting,  // read and write access; the file must exist; positioned at its start
+  WriteCreateAlways,  // write access; the file is created or emptied
+};
+
+class CBaseLineFile {
+ public:
+  static constexpr unsigned kOk = 0;
+  static constexpr unsigned kOpenFailed = 13;
+  static constexpr unsigned kNoFileName = 20;
+
+  static constexpr std::uint16_t kEightBit = 0;
+  static constexpr std::uint16_t kUtf16Le = 1;
+
+  static constexpr std::uint32_t kStartCapacity = 2048;  // bytes of the read buffer
+
+  CBaseLineFile();
+  virtual ~CBaseLineFile();
+  CBaseLineFile(const CBaseLineFile&) = delete;
+  CBaseLineFile& operator=(const CBaseLineFile&) = delete;
+
+  void SetFileName(const String& name) { name_ = name; }
+  const String& GetFileName() const { return name_; }
+
+  // 0 when open; 20 for an empty file name (nothing tried); 13 when the file cannot be opened.
+  unsigned Open(LineFileMode mode);
+  // Moves to the end of the file, for appending; false without an open file.
+  bool SeekToEnd();
+  // The next line without its terminator (LF, or CR LF). False at the end of the file, on a read
+  // error, and for text behind the last LF, which is not a line.
+  bool ReadLine(String& out);
+  // Writes the line and CR LF. At position 0 the byte-order mark goes first and the file becomes
+  // UTF-16LE; further on the line is written in the file's encoding.
+  bool WriteLine(StringView line);
+  void Close();
+
+  bool IsOpen() const { return fd_ >= 0; }
+  std::uint16_t EncodingMode() const { return mode_; }
+
+  // Makes the read buffer hold at least n bytes plus two; a grown buffer loses its content.
+  virtual bool ReserveBuffer(std::uint32_t n);
+
+ protected:
+  std::uint32_t BufferCapacity() const { return capacity_; }
+
+ private:
+  bool ReadChunk();
+  void ResetReading();
+
+  int fd_ = -1;
+  std::unique_ptr<unsigned char[]> buffer_;
+  std::uint32_t capacity_ = 0;
+  String name_;
+  std::uint32_t readPos_ = 0;        // byte index of the unread text in the buffer
+  std::uint32_t bytesInBuffer_ = 0;  // bytes delivered by the last read
+  std::uint64_t nextOffset_ = 0;     // file offset of the next chunk
+  std::uint16_t mode_ = kEightBit;
+  bool encodingKnown_ = false;  // the mark was looked at, or written, for this file
+};
+
+}  // namespace zor
