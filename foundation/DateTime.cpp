@@ -74,12 +74,17 @@ const Clock* g_clock = nullptr;
 DateTimeValue DateTimeValue::FromParts(const DateTimeParts& p) {
   // Out-of-range parts carry over (month 13 is January of the next year, day 31 of April is
   // 1 May); the round trip below then tells that they were not a real date.
-  std::int64_t months = static_cast<std::int64_t>(p.year) * 12 + (p.month - 1);
+  // 64-bit arithmetic: parts come from outside and may be anything a 32-bit number holds.
+  std::int64_t months = static_cast<std::int64_t>(p.year) * 12 + (static_cast<std::int64_t>(p.month) - 1);
   std::int64_t year = FloorDiv(months, 12);
   auto month = static_cast<unsigned>(months - year * 12 + 1);
   if (year < 100 || year > 9999) return DateTimeValue();
-  std::int64_t day = DaysFromCivil(year, month, 1) + kEpochOffsetDays + (p.day - 1);
-  std::int64_t secs = static_cast<std::int64_t>(p.hour) * 3600 + static_cast<std::int64_t>(p.minute) * 60 + p.second;
+  std::int64_t day = DaysFromCivil(year, month, 1) + kEpochOffsetDays + (static_cast<std::int64_t>(p.day) - 1);
+  std::int64_t secs = static_cast<std::int64_t>(p.hour) * 3600 +
+                      static_cast<std::int64_t>(p.minute) * 60 + p.second;
+  // Far out-of-range parts cannot be a date; this also keeps the value finite.
+  if (day < -1000000 || day > 4000000 || secs < -(std::int64_t{1} << 40) || secs > (std::int64_t{1} << 40))
+    return DateTimeValue();
   day += FloorDiv(secs, kSecondsPerDay);
   secs -= FloorDiv(secs, kSecondsPerDay) * kSecondsPerDay;
   DateTimeValue v(ValueFromDaySeconds(day, secs));

@@ -59,6 +59,7 @@ TEST(DateTimeTest, ServerDateTimeText) {
       {u"1.2.2024", true, {2024, 2, 1, 0, 0, 0}},
       {u"31.4.2024.0.0.0", false, {}},
       {u"1.2", false, {}},
+      {u"-2147483648.-2147483648.2000.2147483647.0.0", false, {}},
       {u"", false, {}},
   };
   for (const auto& c : cases) {

@@ -1,0 +1,395 @@
+#include "serverdata/ReportRecord.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "foundation/CrtNumber.h"
+#include "foundation/HexText.h"
+
+namespace zor {
+namespace {
+
+template <typename Ch>
+using View = std::basic_string_view<Ch>;
+
+// The tokens of a text at one separator character; runs of separators count as one, and leading
+// and trailing separators give no token.
+template <typename Ch>
+class Tokens {
+ public:
+  Tokens(View<Ch> text, Ch separator) : text_(text), separator_(separator) {}
+
+  bool Next(View<Ch>& token) {
+    while (pos_ < text_.size() && text_[pos_] == separator_) ++pos_;
+    if (pos_ >= text_.size()) return false;
+    std::size_t end = text_.find(separator_, pos_);
+    if (end == View<Ch>::npos) end = text_.size();
+    token = text_.substr(pos_, end - pos_);
+    pos_ = end;
+    return true;
+  }
+
+ private:
+  View<Ch> text_;
+  Ch separator_;
+  std::size_t pos_ = 0;
+};
+
+template <typename Ch>
+View<Ch> TrimBlanks(View<Ch> text) {
+  while (!text.empty() && text.back() == Ch(' ')) text.remove_suffix(1);
+  return text;
+}
+
+// White space as the wide character classification has it.
+bool IsSpace(char16_t c) {
+  return c == 0x20 || (c >= 0x09 && c <= 0x0D) || c == 0x85 || c == 0xA0 || c == 0x1680 ||
+         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||
+         c == 0x3000;
+}
+
+void TrimSpaces(String& text) {
+  std::size_t n = text.size();
+  while (n > 0 && IsSpace(text[n - 1])) --n;
+  text.resize(n);
+}
+
+// Unencoded 8-bit text: plain ASCII widens in place (the common case, no conversion buffer),
+// anything else goes through the process locale.
+void AssignAnsi(String& out, std::string_view text) {
+  for (char c : text) {
+    if (static_cast<unsigned char>(c) >= 0x80) {
+      out = FromLocal(text);
+      return;
+    }
+  }
+  out.assign(text.begin(), text.end());
+}
+
+// Components that no date can have are refused before the conversion, which then only has to
+// check the calendar (31 February, ...).
+DateTimeValue MakeDateTime(int year, int month, int day, int hour, int minute, int second) {
+  if (year < 100 || year > 9999 || month < 1 || month > 12 || day < 1 || day > 31 || hour < 0 ||
+      hour > 23 || minute < 0 || minute > 59 || second < 0 || second > 59) {
+    return DateTimeValue();
+  }
+  return DateTimeValue::FromParts(year, month, day, hour, minute, second);
+}
+
+template <typename Ch, std::size_t N>
+void ReadNumbers(View<Ch> text, Ch separator, std::int32_t (&out)[N]) {
+  Tokens<Ch> tokens(text, separator);
+  View<Ch> token;
+  for (std::size_t i = 0; i < N && tokens.Next(token); ++i) out[i] = StrToLong(token);
+}
+
+// The day of the line's date field while its time field is still to come (the time field
+// follows the date field, so this is the day in `timestamp`).
+struct LineDay {
+  int year = 1900;
+  int month = 1;
+  int day = 1;
+};
+
+// "day.month.year", possibly followed by a blank and the time; the day at 00:00:00.
+template <typename Ch>
+void ReadDate(CReportRecord& record, LineDay& lineDay, View<Ch> text) {
+  std::size_t blank = text.find(Ch(' '));
+  if (blank != View<Ch>::npos) text = text.substr(0, blank);
+  std::int32_t n[3] = {0, 0, 0};
+  ReadNumbers(text, Ch('.'), n);
+  record.timestamp = MakeDateTime(n[2], n[1], n[0], 0, 0, 0);
+  lineDay = record.timestamp.IsValid() ? LineDay{n[2], n[1], n[0]} : LineDay{};
+}
+
+// "hours:minutes:seconds", possibly behind a date and a blank; on the day already read, or on
+// 1 January 1900 when there is none.
+template <typename Ch>
+void ReadTime(CReportRecord& record, const LineDay& lineDay, View<Ch> text) {
+  std::size_t blank = text.find(Ch(' '));
+  if (blank != View<Ch>::npos) text = text.substr(blank + 1);
+  std::int32_t n[3] = {0, 0, 0};
+  ReadNumbers(text, Ch(':'), n);
+  const LineDay day = record.timestamp.IsValid() ? lineDay : LineDay{};
+  record.timestamp = MakeDateTime(day.year, day.month, day.day, n[0], n[1], n[2]);
+}
+
+// "flag[,number]".
+template <typename Ch>
+void ReadPoolField(CReportRecord& record, View<Ch> text) {
+  record.flag10 = StrToLong(text) == 1;
+  std::size_t comma = text.find(Ch(','));
+  if (comma != View<Ch>::npos) record.number10 = StrToLong(text.substr(comma + 1));
+}
+
+template <typename Ch>
+void ReadEventId(CReportRecord& record, View<Ch> text) {
+  std::size_t hash = text.find(Ch('#'));
+  record.eventId = hash == View<Ch>::npos ? 0 : StrToLong(text.substr(hash + 1));
+}
+
+// One non-empty field of the 8-bit form; the user, domain, computer and bundle are hex-coded.
+void ReadAnsiField(CReportRecord& r, LineDay& day, int index, std::string_view f) {
+  switch (index) {
+    case 0:
+      ReadEventId(r, f);
+      break;
+    case 1:
+      ReadDate(r, day, f);
+      break;
+    case 2:
+      ReadTime(r, day, f);
+      break;
+    case 3:
+      r.user = DecodeHexUtf16(f);
+      break;
+    case 4:
+      r.domain = DecodeHexUtf16(f);
+      break;
+    case 5:
+      r.computer = DecodeHexUtf16(f);
+      break;
+    case 6:
+      r.userId = StrToLong(f);
+      break;
+    case 7:
+      AssignAnsi(r.userHostId, TrimBlanks(f));
+      break;
+    case 8:
+      r.action = StrToLong(f);
+      break;
+    case 9:
+      AssignAnsi(r.status, TrimBlanks(f));
+      break;
+    case 10:
+      ReadPoolField(r, f);
+      break;
+    case 11:
+      r.bundle = DecodeHexUtf16(f);
+      TrimSpaces(r.bundle);
+      break;
+    case 12:
+      AssignAnsi(r.itemList0, TrimBlanks(f));
+      break;
+    case 13:
+      AssignAnsi(r.itemList1, TrimBlanks(f));
+      break;
+    case 14:
+      AssignAnsi(r.dateGroup, f);
+      break;
+    default:
+      break;
+  }
+}
+
+// One non-empty field of the UTF-16 form.
+void ReadWideField(CReportRecord& r, LineDay& day, int index, StringView f) {
+  switch (index) {
+    case 0:
+      ReadEventId(r, f);
+      break;
+    case 1:
+      ReadDate(r, day, f);
+      break;
+    case 2:
+      ReadTime(r, day, f);
+      break;
+    case 3:
+      r.user.assign(f);
+      break;
+    case 4:
+      r.domain.assign(TrimBlanks(f));
+      break;
+    case 5:
+      r.computer.assign(f);
+      break;
+    case 6:
+      r.userId = StrToLong(f);
+      break;
+    case 7:
+      r.userHostId.assign(TrimBlanks(f));
+      break;
+    case 8:
+      r.action = StrToLong(f);
+      break;
+    case 9:
+      r.status.assign(f);
+      break;
+    case 10:
+      ReadPoolField(r, f);
+      break;
+    case 11:
+      r.bundle.assign(TrimBlanks(f));
+      break;
+    case 12:
+      r.itemList0.assign(TrimBlanks(f));
+      break;
+    case 13:
+      r.itemList1.assign(TrimBlanks(f));
+      break;
+    case 14:
+      r.dateGroup.assign(f);
+      break;
+    default:
+      break;
+  }
+}
+
+// Every TAB ends a field, so an empty field keeps its place and its default in both forms.
+template <typename Ch, typename ReadField>
+void ReadFields(CReportRecord& record, View<Ch> line, int fieldCount, ReadField readField) {
+  LineDay day;
+  std::size_t pos = 0;
+  for (int index = 0; index < fieldCount; ++index) {
+    std::size_t end = line.find(Ch('\t'), pos);
+    View<Ch> field = line.substr(pos, end == View<Ch>::npos ? View<Ch>::npos : end - pos);
+    if (!field.empty()) readField(record, day, index, field);
+    if (end == View<Ch>::npos) break;
+    pos = end + 1;
+  }
+}
+
+void AppendItems(StringView text, std::vector<CSMReport>& list) {
+  Tokens<char16_t> entries(text, u',');
+  StringView entry;
+  while (entries.Next(entry)) {
+    CSMReport item;
+    // The order in which the text gives the values.
+    std::int32_t* const slots[] = {&item.number,   &item.issued, &item.inUse,   &item.borrowIssued,
+                                   &item.borrowed, &item.value5, &item.changing};
+    Tokens<char16_t> values(entry, u'/');
+    StringView value;
+    for (std::int32_t* slot : slots) {
+      if (!values.Next(value)) break;
+      *slot = StrToLong(value);
+    }
+    list.push_back(item);
+  }
+}
+
+// Server date-time text: day.month.year.hour.minute.second, missing trailing numbers 0.
+DateTimeValue ReadServerDateTime(StringView text) {
+  std::int32_t n[6] = {0, 0, 0, 0, 0, 0};
+  ReadNumbers(text, u'.', n);
+  return MakeDateTime(n[2], n[1], n[0], n[3], n[4], n[5]);
+}
+
+}  // namespace
+
+void CReportRecord::Reset() {
+  eventId = 0;
+  timestamp = DateTimeValue();
+  user.clear();
+  domain.clear();
+  computer.clear();
+  userId = 0;
+  userHostId.clear();
+  action = 0;
+  status.clear();
+  flag10 = false;
+  number10 = -1;
+  bundle.clear();
+  itemList0.clear();
+  itemList1.clear();
+  dateGroup.clear();
+}
+
+bool CReportRecord::ParseAnsiLine(std::string_view line) {
+  Reset();
+  std::size_t nul = line.find('\0');
+  if (nul != std::string_view::npos) line = line.substr(0, nul);
+  if (line.empty() || line.front() != '#') return false;
+  ReadFields(*this, line, kFieldCount, ReadAnsiField);
+  return true;
+}
+
+bool CReportRecord::ParseAnsiLine(char* line) {
+  if (line == nullptr) {
+    Reset();
+    return false;
+  }
+  const std::size_t length = std::strlen(line);
+  if (!ParseAnsiLine(std::string_view(line, length))) return false;
+  std::replace(line, line + length, '\t', '\0');
+  return true;
+}
+
+bool CReportRecord::ParseLine(StringView line, int maxFields) {
+  Reset();
+  if (line.empty() || line.front() != u'#') return false;
+  ReadFields(*this, line, std::min(maxFields, kFieldCount), ReadWideField);
+  return true;
+}
+
+std::int32_t CReportRecord::GetStatusCode() const {
+  StringView text(status);
+  return StrToLong(text.substr(0, text.find(u'!')));
+}
+
+std::int32_t CReportRecord::GetReference(StringView marker) const {
+  StringView text(status);
+  std::size_t pos = text.find(marker);
+  if (pos == StringView::npos || pos + marker.size() >= text.size()) return -1;
+  return StrToLong(text.substr(pos + marker.size()));
+}
+
+std::int32_t CReportRecord::GetReference0() const {
+  return GetReference(u"!0/");
+}
+
+std::int32_t CReportRecord::GetReference1() const {
+  return GetReference(u"!1/");
+}
+
+String CReportRecord::GetActor(std::int32_t& messageCode) const {
+  messageCode = 0;
+  StringView text(status);
+  std::size_t semicolon = text.find(u';');
+  if (semicolon == StringView::npos) return String();
+  // actor;(unused);message code. Runs of ";" count as one, so an empty middle part moves the
+  // message code to the second place, where it is not read.
+  Tokens<char16_t> parts(text.substr(semicolon + 1), u';');
+  StringView part;
+  String actor;
+  if (parts.Next(part)) actor.assign(part);
+  if (parts.Next(part) && parts.Next(part)) messageCode = StrToLong(part);
+  return actor;
+}
+
+void CReportRecord::GetItemList0(std::vector<CSMReport>& list) const {
+  AppendItems(itemList0, list);
+}
+
+void CReportRecord::GetItemList1(std::vector<CSMReport>& list) const {
+  AppendItems(itemList1, list);
+}
+
+void CReportRecord::GetDateGroup(std::int32_t& n, DateTimeValue& d1, DateTimeValue& d2,
+                                 DateTimeValue& d3) const {
+  n = 0;
+  d1 = DateTimeValue();
+  d2 = DateTimeValue();
+  StringView text(dateGroup);
+  if (text.empty() || text == u"0") return;
+  Tokens<char16_t> tokens(text, u'/');
+  StringView token;
+  for (int i = 0; i < 4 && tokens.Next(token); ++i) {
+    if (token == u"0") continue;  // "0": the value is not there
+    switch (i) {
+      case 0:
+        n = StrToLong(token);
+        break;
+      case 1:
+        d1 = ReadServerDateTime(token);
+        break;
+      case 2:
+        d2 = ReadServerDateTime(token);
+        break;
+      default:
+        d3 = ReadServerDateTime(token);
+        break;
+    }
+  }
+}
+
+}  // namespace zor
