@@ -9,7 +9,7 @@ function(zor_version_note target description)
                "FileDescription=${description}" "CompanyName=TALVO"
                "LegalCopyright=Copyright (C) TALVO")
     string(REPLACE "\"" "\\\"" pair "${pair}")
-    string(APPEND ZOR_NOTE_FIELDS "\"${pair}\\0\"\n")
+    string(APPEND ZOR_NOTE_FIELDS "\"${pair}\\0\" ")
   endforeach()
   set(out "${CMAKE_CURRENT_BINARY_DIR}/${target}_version_note.c")
   configure_file("${ZOR_VERSION_NOTE_TEMPLATE}" "${out}" @ONLY)

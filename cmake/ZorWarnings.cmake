@@ -1,7 +1,8 @@
 # Warnings for our own targets only; third-party headers come in as system includes.
 add_library(zor_warnings INTERFACE)
-target_compile_options(zor_warnings INTERFACE -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor
-  -Wcast-align -Wunused -Woverloaded-virtual -Wnull-dereference -Wimplicit-fallthrough)
+target_compile_options(zor_warnings INTERFACE -Wall -Wextra -Wpedantic -Wshadow -Wcast-align -Wunused
+  -Wnull-dereference -Wimplicit-fallthrough
+  $<$<COMPILE_LANGUAGE:CXX>:-Wnon-virtual-dtor -Woverloaded-virtual>)
 
 # zor_layer(NAME DIR DEPS...) builds one layer library from the sources of its folder.
 function(zor_layer name)
