@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "platform/ElfVersionNote.h"
+#include "platform/ModuleVersionSource.h"
 
 namespace zor::platform {
 namespace {
@@ -25,8 +25,9 @@ const std::string* FindVersionText(const VersionEntries& entries, std::string_vi
 }
 
 VersionSource& SystemVersionSource() {
-  static ElfVersionSource elf;
-  return g_installed ? *g_installed : elf;
+  // Executables carry an ELF note, language modules a bundle entry: the content decides.
+  static ModuleVersionSource module;
+  return g_installed ? *g_installed : module;
 }
 
 void SetSystemVersionSource(VersionSource* source) {
