@@ -25,6 +25,9 @@ inline constexpr long kRegAccessDenied = 5;  // store not writable
 inline constexpr long kRegBadDb = 1009;      // the hive file is damaged
 inline constexpr long kRegNoMoreItems = 259;
 inline constexpr long kRegLockFailed = 33;
+inline constexpr long kRegOutOfMemory = 14;
+inline constexpr long kRegWriteFault = 29;        // the hive file could not be written
+inline constexpr long kRegInvalidParameter = 87;  // a name the store cannot hold
 
 // Key paths use backslashes and may end with one; keys and value names match without regard to case
 // and keep the case they were created with. Nothing is cached between calls: each call sees what
