@@ -3,14 +3,26 @@
 #include <unistd.h>
 
 #include <clocale>
+#include <memory>
+#include <new>
+#include <utility>
 #include <vector>
 
+#include "app/LanguageResource.h"
 #include "app/QrvGuardRegistry.h"
+#include "foundation/Format.h"
+#include "platform/UserInteraction.h"
 #include "platform/UserLocale.h"
 #include "server/ComSetup.h"
 #include "server/FileVersionInfo.h"
+#include "server/LicenseMessage.h"
 
 namespace zor {
+namespace {
+
+constexpr std::int32_t kApplicationNameText = 1055;
+
+}  // namespace
 
 CZorMonitorApp& CZorMonitorApp::Instance() {
   static CZorMonitorApp app;
@@ -33,9 +45,58 @@ int CZorMonitorApp::InitInstance(int argc, const char* const* argv, RunModes& mo
   FileVersionInfo version(manager_.ModulePath(), FileVersionInfo::kFileVersion);
   program_version_ = version.ShortVersion();
   file_version_text_ = version.FileVersion();
+  manager_.SetProgramVersion(program_version_);  // sent to the server at log-on
+
+  String error;
+  if (LoadLanguage(requested_language_id_, error) != 0) {
+    if (!args.Silent()) ShowLoaderError(manager_.ModulePath(), error);
+    return kLanguageFailed;
+  }
+  LoadNameTable(args.Silent());
 
   if (args.CreateReport()) return modes.RunBatchReport(manager_, args);
   return modes.RunMonitorDialog(manager_);
+}
+
+int CZorMonitorApp::LoadLanguage(std::uint16_t languageId, String& errorText) {
+  try {
+    CMonitorLanguageResource language(languageId);
+    std::unique_ptr<platform::ResourceModule> module;
+    int folderNumber = 0;
+    const int status = language.LoadModule(module, folderNumber, manager_.ModulePath(), errorText);
+    if (status != 0) return status;
+    manager_.SetResourceModule(std::move(module), static_cast<std::uint16_t>(language.LanguageId()),
+                               folderNumber);
+    return 0;
+  } catch (const std::bad_alloc&) {
+    errorText.clear();
+    return 12;
+  }
+}
+
+void CZorMonitorApp::LoadNameTable(bool silent) {
+  const int status = name_table_.Load(CFileName::kOvkInstallCommonRoot);
+  if (status == 0 || silent) return;
+  CMonitorLicenseMessage message(manager_.ResourceModule());
+  message.ShowMessage(status, kApplicationNameText, nullptr, name_table_.FilePath());
+}
+
+String CZorMonitorApp::ApplicationName(int kind) const {
+  const String title = platform::LoadText(manager_.ResourceModule(), kApplicationNameText);
+  return kind == 1 ? title : Format(u"%s x64", title);
+}
+
+void ShowLoaderError(const String& programPath, const String& text) {
+  try {
+    // Without a language module the program's file name is its title.
+    platform::MessageBoxRequest request;
+    const std::size_t slash = programPath.rfind(u'/');
+    request.title = slash == String::npos ? programPath : programPath.substr(slash + 1);
+    request.text = text;
+    platform::CurrentUserInteraction().ShowMessage(request);
+  } catch (const std::bad_alloc&) {
+    // Nothing can be shown without memory; start-up ends all the same.
+  }
 }
 
 int CZorMonitorApp::ExitInstance() {

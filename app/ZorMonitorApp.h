@@ -3,9 +3,11 @@
 
 #include <cstdint>
 
+#include "app/LITFile.h"
 #include "app/RunModes.h"
 #include "app/ZorMonitorArgument.h"
 #include "foundation/String.h"
+#include "platform/ResourceModule.h"
 #include "server/MonitorManagerCL.h"
 
 namespace zor {
@@ -19,6 +21,9 @@ class CZorMonitorApp {
   // The one instance of the process.
   static CZorMonitorApp& Instance();
 
+  // Exit status when the language module cannot be loaded: no mode runs.
+  static constexpr int kLanguageFailed = 3;
+
   // Prepares the process, reads the command line, chooses the language and runs one mode.
   // Returns the exit status of the mode that ran, or of the start-up failure.
   int InitInstance(int argc, const char* const* argv, RunModes& modes);
@@ -31,9 +36,23 @@ class CZorMonitorApp {
   // The language start-up asked for: the switch, else the settings, else the user's default.
   std::uint16_t RequestedLanguageId() const { return requested_language_id_; }
   CMonitorManagerCL& Manager() { return manager_; }
+  const platform::ResourceModule* ResourceModule() const { return manager_.ResourceModule(); }
+  // System and module names of the installation.
+  const CLITFile& NameTable() const { return name_table_; }
+
+  // The program's title (text 1055): kind 1 alone, any other kind with " x64".
+  String ApplicationName(int kind) const;
+
+  // Loads the language module for languageId and makes it the manager's. 0, or the status of
+  // the language loader with the text to show in errorText.
+  int LoadLanguage(std::uint16_t languageId, String& errorText);
+  // Loads the name table of the installation; a failure is shown unless silent and start-up goes
+  // on without names.
+  void LoadNameTable(bool silent);
 
  private:
   CMonitorManagerCL manager_;
+  CLITFile name_table_;
   String program_version_;
   String file_version_text_;
   std::uint16_t requested_language_id_ = 0;
@@ -45,5 +64,9 @@ std::uint16_t ChooseLanguageId();
 
 // Full path of the running program's file.
 String OwnModulePath();
+
+// Shows an error of the language loader in a plain message with an OK button, titled with the
+// program's file name as no text of a language module is there.
+void ShowLoaderError(const String& programPath, const String& text);
 
 }  // namespace zor

@@ -1,11 +1,99 @@
 #include "server/MonitorManagerCL.h"
 
+#include <new>
+#include <utility>
+#include <vector>
+
+#include "foundation/Format.h"
+#include "platform/CredentialStore.h"
 #include "server/ComSetup.h"
+#include "server/LicenseMessage.h"
+#include "server/ServerFile.h"
 
 namespace zor {
 
-CMonitorManagerCL::~CMonitorManagerCL() { ReleaseProcessResources(); }
+CMonitorManagerCL::~CMonitorManagerCL() {
+  CloseServer();
+  ReleaseProcessResources();
+}
+
+void CMonitorManagerCL::SetResourceModule(std::unique_ptr<platform::ResourceModule> module,
+                                          std::uint16_t languageId, int folderNumber) {
+  resource_module_ = std::move(module);
+  loaded_language_id_ = languageId;
+  loaded_folder_number_ = folderNumber;
+}
 
 void CMonitorManagerCL::ReleaseProcessResources() { UninitialiseCom(); }
+
+String CMonitorManagerCL::ApplicationName() const {
+  constexpr std::int32_t kApplicationNameText = 1055;
+  return Format(u"%s x64", platform::LoadText(resource_module_.get(), kApplicationNameText));
+}
+
+void CMonitorManagerCL::CloseServer() {
+  if (!current_server_) return;
+  current_server_->CloseConnection();
+  current_server_.reset();
+}
+
+CMonitorRdsServer* CMonitorManagerCL::NewServer() {
+  CloseServer();
+  current_server_.reset(new (std::nothrow) CMonitorRdsServer(this));
+  if (current_server_) current_server_->SetUserInteraction(interaction_);
+  return current_server_.get();
+}
+
+std::int32_t CMonitorManagerCL::ConnectByName(const String& serverName, void* mainDialog) {
+  constexpr std::int32_t kCaptionServer = 1041;
+  constexpr std::int32_t kNoProxy = 1944;
+  try {
+    CMonitorRdsServer* server = NewServer();
+    if (server == nullptr) {
+      CMonitorLicenseMessage message(resource_module_.get());
+      message.SetUserInteraction(interaction_);
+      message.ShowMessageWithError(kNoProxy, 12, kCaptionServer, mainDialog, serverName);
+      return 12;
+    }
+    server->SetMainDialog(mainDialog);
+    CServerFile description(serverName);
+    description.FindServerFile();
+    const std::int32_t result = server->ConnectServerFile(description);
+    if (result != 0 && result != CMonitorRdsServer::kGivenUp) {
+      CMonitorLicenseMessage message(resource_module_.get());
+      message.SetUserInteraction(interaction_);
+      message.ShowMessage(result, kCaptionServer, mainDialog, serverName);
+    }
+    return result;
+  } catch (const std::bad_alloc&) {
+    return 12;
+  }
+}
+
+bool CMonitorManagerCL::FindCredentials(String& domain, String& user,
+                                        platform::SecureString& password, const String& target) {
+  if (const CZorCredentialData* known = credentials_.FindLast(target)) {
+    domain = known->domain;
+    user = known->user;
+    password = known->password;
+    return true;
+  }
+  std::vector<platform::StoredCredential> stored;
+  if (platform::SystemCredentialStore().Enumerate(CredentialTargetName(target), stored) != 0) {
+    return false;
+  }
+  for (platform::StoredCredential& entry : stored) {
+    // Passwords of any length are taken whole.
+    if (entry.type != platform::kGenericCredential || entry.password.Empty()) continue;
+    String foundDomain, foundUser;
+    if (!SplitUserText(entry.userName, target, foundDomain, foundUser)) continue;
+    credentials_.Append(CZorCredentialData(foundDomain, foundUser, entry.password, target));
+    domain = std::move(foundDomain);
+    user = std::move(foundUser);
+    password = std::move(entry.password);
+    return true;
+  }
+  return false;
+}
 
 }  // namespace zor

@@ -1,0 +1,309 @@
+#include "platform/rpc/GrpcTransport.h"
+
+#include <grpcpp/grpcpp.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include "platform/ClientProxy.h"
+#include "zor_component.grpc.pb.h"
+
+namespace zor::platform {
+namespace {
+
+namespace wire = zor::component;
+
+// Releasing an object is a courtesy to the host; a lost host must not hold up the caller long.
+constexpr std::chrono::milliseconds kReleaseDeadline{1000};
+
+HRESULT HresultFromStatus(const grpc::Status& status) {
+  switch (status.error_code()) {
+    case grpc::StatusCode::OK:
+      return S_OK;
+    case grpc::StatusCode::UNAVAILABLE:
+      return HR_RPC_SERVER_UNAVAILABLE;
+    case grpc::StatusCode::DEADLINE_EXCEEDED:
+      return HR_TIMEOUT;
+    case grpc::StatusCode::UNAUTHENTICATED:
+    case grpc::StatusCode::PERMISSION_DENIED:
+      return E_ACCESSDENIED;
+    case grpc::StatusCode::RESOURCE_EXHAUSTED:
+      return E_OUTOFMEMORY;
+    case grpc::StatusCode::UNIMPLEMENTED:
+      return E_NOTIMPL;
+    case grpc::StatusCode::INVALID_ARGUMENT:
+      return E_INVALIDARG;
+    default:
+      return E_FAIL;
+  }
+}
+
+std::string BytesOf(std::string_view text) {
+  return std::string(text);
+}
+
+bool ReadWholeFile(const std::string& path, std::string* content) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  std::ostringstream text;
+  text << in.rdbuf();
+  *content = text.str();
+  return !content->empty();
+}
+
+// One channel per activated object: each keeps its own connection, so a host that went away and
+// came back is reached afresh by the next activation rather than through a stale backoff.
+class GrpcProxy final : public ClientProxy {
+ public:
+  GrpcProxy(std::shared_ptr<grpc::Channel> channel, std::uint64_t handle,
+            std::chrono::milliseconds deadline, const Guid& interfaceId,
+            const SecurityBlanket& blanket)
+      : ClientProxy(interfaceId, blanket),
+        channel_(std::move(channel)),
+        stub_(wire::ZorComponentHost::NewStub(channel_)),
+        handle_(handle),
+        deadline_(deadline) {}
+
+  ~GrpcProxy() override {
+    grpc::ClientContext context;
+    context.set_deadline(std::chrono::system_clock::now() + std::min(deadline_, kReleaseDeadline));
+    wire::ReleaseRequest request;
+    request.set_handle(handle_);
+    wire::ReleaseReply reply;
+    stub_->Release(&context, request, &reply);
+  }
+
+  HRESULT LogOn(std::uint32_t clientKind, std::string_view clientIdentity,
+                std::string_view userName, std::string_view domainName,
+                std::string_view applicationName, std::string_view applicationVersion,
+                std::uint32_t* sessionId, std::int32_t* status) override {
+    if (sessionId == nullptr || status == nullptr) return E_POINTER;
+    wire::LogOnRequest request;
+    request.set_handle(handle_);
+    request.set_client_kind(clientKind);
+    request.set_client_identity(BytesOf(clientIdentity));
+    request.set_user_name(BytesOf(userName));
+    request.set_domain_name(BytesOf(domainName));
+    request.set_application_name(BytesOf(applicationName));
+    request.set_application_version(BytesOf(applicationVersion));
+    wire::LogOnReply reply;
+    const HRESULT hr = Invoke(&wire::ZorComponentHost::Stub::LogOn, request, &reply);
+    if (hr != S_OK) return hr;
+    *sessionId = reply.session_id();
+    *status = reply.status();
+    return reply.hresult();
+  }
+
+  HRESULT LogOnGen12(std::string_view clientIdentity, std::string_view userName,
+                     std::string_view applicationName, std::string_view applicationVersion,
+                     std::uint32_t* sessionId, std::int32_t* status) override {
+    if (sessionId == nullptr || status == nullptr) return E_POINTER;
+    wire::LogOnGen12Request request;
+    request.set_handle(handle_);
+    request.set_client_identity(BytesOf(clientIdentity));
+    request.set_user_name(BytesOf(userName));
+    request.set_application_name(BytesOf(applicationName));
+    request.set_application_version(BytesOf(applicationVersion));
+    wire::LogOnReply reply;
+    const HRESULT hr = Invoke(&wire::ZorComponentHost::Stub::LogOnGen12, request, &reply);
+    if (hr != S_OK) return hr;
+    *sessionId = reply.session_id();
+    *status = reply.status();
+    return reply.hresult();
+  }
+
+  HRESULT LogOff(std::uint32_t sessionId, std::int32_t* status) override {
+    if (status == nullptr) return E_POINTER;
+    wire::LogOffRequest request;
+    request.set_handle(handle_);
+    request.set_session_id(sessionId);
+    wire::StatusReply reply;
+    const HRESULT hr = Invoke(&wire::ZorComponentHost::Stub::LogOff, request, &reply);
+    if (hr != S_OK) return hr;
+    *status = reply.status();
+    return reply.hresult();
+  }
+
+  HRESULT Call(std::uint32_t sessionId, std::int32_t operation, std::int32_t parameter1,
+               std::int32_t parameter2, std::int32_t* value, std::span<std::uint8_t> buffer,
+               std::uint32_t* size, std::int32_t* status) override {
+    if (value == nullptr || size == nullptr || status == nullptr) return E_POINTER;
+    const auto offered = std::min<std::size_t>(*size, buffer.size());
+    wire::CallRequest request;
+    request.set_handle(handle_);
+    request.set_session_id(sessionId);
+    request.set_operation(operation);
+    request.set_parameter1(parameter1);
+    request.set_parameter2(parameter2);
+    request.set_value(*value);
+    request.set_buffer(buffer.data(), offered);
+    request.set_size(static_cast<std::uint32_t>(offered));
+    wire::CallReply reply;
+    const HRESULT hr = Invoke(&wire::ZorComponentHost::Stub::Call, request, &reply);
+    if (hr != S_OK) return hr;
+    const auto& answer = reply.buffer();
+    std::copy_n(answer.begin(), std::min(answer.size(), offered), buffer.begin());
+    *value = reply.value();
+    *size = reply.size();
+    *status = reply.status();
+    return reply.hresult();
+  }
+
+  HRESULT CallGen1(std::uint32_t sessionId, std::int32_t operation, std::int32_t parameter1,
+                   std::int32_t* value, std::span<std::uint8_t> buffer, std::int32_t reserved,
+                   std::int32_t* status) override {
+    if (value == nullptr || status == nullptr) return E_POINTER;
+    wire::CallGen1Request request;
+    request.set_handle(handle_);
+    request.set_session_id(sessionId);
+    request.set_operation(operation);
+    request.set_parameter1(parameter1);
+    request.set_value(*value);
+    request.set_buffer(buffer.data(), buffer.size());
+    request.set_reserved(reserved);
+    wire::CallGen1Reply reply;
+    const HRESULT hr = Invoke(&wire::ZorComponentHost::Stub::CallGen1, request, &reply);
+    if (hr != S_OK) return hr;
+    const auto& answer = reply.buffer();
+    std::copy_n(answer.begin(), std::min(answer.size(), buffer.size()), buffer.begin());
+    *value = reply.value();
+    *status = reply.status();
+    return reply.hresult();
+  }
+
+  HRESULT GetVersion(std::uint32_t* version, std::int32_t* status) override {
+    if (version == nullptr || status == nullptr) return E_POINTER;
+    wire::GetVersionRequest request;
+    request.set_handle(handle_);
+    wire::GetVersionReply reply;
+    const HRESULT hr = Invoke(&wire::ZorComponentHost::Stub::GetVersion, request, &reply);
+    if (hr != S_OK) return hr;
+    *version = reply.version();
+    *status = reply.status();
+    return reply.hresult();
+  }
+
+ private:
+  // One unary call under the deadline; the transport's failure as an HRESULT, else S_OK and the
+  // reply (whose own hresult the caller answers).
+  template <typename Request, typename Reply>
+  HRESULT Invoke(grpc::Status (wire::ZorComponentHost::Stub::*method)(grpc::ClientContext*,
+                                                                      const Request&, Reply*),
+                 const Request& request, Reply* reply) {
+    grpc::ClientContext context;
+    context.set_deadline(std::chrono::system_clock::now() + deadline_);
+    return HresultFromStatus(((*stub_).*method)(&context, request, reply));
+  }
+
+  std::shared_ptr<grpc::Channel> channel_;
+  std::unique_ptr<wire::ZorComponentHost::Stub> stub_;
+  std::uint64_t handle_;
+  std::chrono::milliseconds deadline_;
+};
+
+class GrpcActivator final : public IRemoteActivator {
+ public:
+  explicit GrpcActivator(TransportOptions options) : options_(std::move(options)) {}
+
+  HRESULT Activate(StringView address, std::uint32_t /*context*/, const AuthInfo* authInfo,
+                   const Guid& classId, const Guid& interfaceId,
+                   std::shared_ptr<IZorLicenseServer>* object) override {
+    if (object == nullptr) return E_POINTER;
+    object->reset();
+    String host;
+    std::uint16_t port = 0;
+    if (!SplitHostAddress(address, &host, &port)) return HR_RPC_SERVER_UNAVAILABLE;
+    if (port == 0) port = kDefaultServerPort;
+
+    const bool tls = !options_.tlsCaFile.empty();
+    const AuthIdentity* identity =
+        authInfo != nullptr && authInfo->identity ? &*authInfo->identity : nullptr;
+    // A password goes only where nobody can read it on the way.
+    if (identity != nullptr && !identity->password.empty() && !tls && !IsLoopbackHost(host)) {
+      return E_ACCESSDENIED;
+    }
+
+    std::shared_ptr<grpc::ChannelCredentials> credentials;
+    if (tls) {
+      grpc::SslCredentialsOptions ssl;
+      if (!ReadWholeFile(options_.tlsCaFile, &ssl.pem_root_certs)) {
+        return HR_RPC_SERVER_UNAVAILABLE;  // no trusted channel can be made; never fall back
+      }
+      credentials = grpc::SslCredentials(ssl);
+    } else {
+      credentials = grpc::InsecureChannelCredentials();
+    }
+    grpc::ChannelArguments arguments;
+    arguments.SetInt(GRPC_ARG_USE_LOCAL_SUBCHANNEL_POOL, 1);
+    arguments.SetInt(GRPC_ARG_INITIAL_RECONNECT_BACKOFF_MS, 100);
+    arguments.SetInt(GRPC_ARG_MIN_RECONNECT_BACKOFF_MS, 100);
+    arguments.SetInt(GRPC_ARG_MAX_RECONNECT_BACKOFF_MS, 1000);
+    if (tls && !options_.tlsServerName.empty()) {
+      arguments.SetSslTargetNameOverride(options_.tlsServerName);
+    }
+    const std::string hostText = ToUtf8(host);
+    const std::string target =
+        (hostText.find(':') != std::string::npos ? "[" + hostText + "]" : hostText) + ":" +
+        std::to_string(port);
+    auto channel = grpc::CreateCustomChannel(target, credentials, arguments);
+    auto stub = wire::ZorComponentHost::NewStub(channel);
+
+    wire::ActivateRequest request;
+    const auto classBytes = classId.ToBytes();
+    const auto interfaceBytes = interfaceId.ToBytes();
+    request.set_class_id(classBytes.data(), classBytes.size());
+    request.set_interface_id(interfaceBytes.data(), interfaceBytes.size());
+    if (identity != nullptr) {
+      request.set_has_identity(true);
+      request.set_user(ToUtf8(identity->user));
+      request.set_domain(ToUtf8(identity->domain));
+      std::string password = ToUtf8(identity->password);
+      request.set_password(password);
+      WipeBytes(password);
+    }
+    wire::ActivateReply reply;
+    grpc::ClientContext context;
+    context.set_deadline(std::chrono::system_clock::now() + options_.deadline);
+    const grpc::Status status = stub->Activate(&context, request, &reply);
+    WipeBytes(*request.mutable_password());
+    const HRESULT transport = HresultFromStatus(status);
+    if (transport != S_OK) return transport;
+    if (!Succeeded(reply.hresult())) return reply.hresult();
+    *object = std::make_shared<GrpcProxy>(std::move(channel), reply.handle(), options_.deadline,
+                                          interfaceId, ClientProxy::InitialBlanket(authInfo, tls));
+    return reply.hresult();
+  }
+
+ private:
+  TransportOptions options_;
+};
+
+}  // namespace
+
+TransportOptions TransportOptions::FromEnvironment() {
+  TransportOptions options;
+  if (const char* ca = std::getenv("ZOR_TLS_CA"); ca != nullptr) options.tlsCaFile = ca;
+  if (const char* name = std::getenv("ZOR_TLS_SERVER_NAME"); name != nullptr) {
+    options.tlsServerName = name;
+  }
+  if (const char* deadline = std::getenv("ZOR_CALL_DEADLINE_MS"); deadline != nullptr) {
+    char* end = nullptr;
+    const long milliseconds = std::strtol(deadline, &end, 10);
+    if (end != deadline && *end == '\0' && milliseconds > 0) {
+      options.deadline = std::chrono::milliseconds(milliseconds);
+    }
+  }
+  return options;
+}
+
+std::shared_ptr<IRemoteActivator> MakeGrpcActivator(const TransportOptions& options) {
+  return std::make_shared<GrpcActivator>(options);
+}
+
+void InstallGrpcTransport(const TransportOptions& options) {
+  SetRemoteActivator(MakeGrpcActivator(options));
+}
+
+}  // namespace zor::platform

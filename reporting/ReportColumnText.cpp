@@ -1,0 +1,108 @@
+#include "reporting/ReportColumnText.h"
+
+#include "foundation/CrtNumber.h"
+#include "reporting/pattern/ERegExpression.h"
+
+namespace zor {
+
+StringView ActionName(std::int32_t action) {
+  switch (action) {
+    case 10:
+    case 11:
+    case 12:
+    case 18:
+    case 19:
+      return u"IN";
+    case 20:
+    case 21:
+    case 22:
+      return u"OUT";
+    case 30:
+    case 31:
+    case 32:
+      return u"BORROW";
+    case 40:
+    case 41:
+      return u"RETURN";
+    case 100:
+      return u"ZORSTART";
+    case 101:
+      return u"ZORSTANDBYACTIVE";
+    case 200:
+      return u"ZORSTOP";
+    case 300:
+      return u"ZORUPDATE";
+    case 400:
+      return u"ZORSYNCHRONIZE";
+    default:
+      return StringView();
+  }
+}
+
+StringView LogSourceText(std::int32_t source) {
+  return source == 1 ? u"ZOR-Primary" : source == 2 ? u"ZOR-Standby" : u"-";
+}
+
+StringView SingleLogText(std::int32_t value) {
+  return value == 1 ? u"Yes" : value == 2 ? u"No" : u"-";
+}
+
+StringView ShortName(StringView name, StringView domain) {
+  const std::size_t colon = name.rfind(u':');
+  if (colon != StringView::npos) name = name.substr(0, colon);
+  if (domain.empty()) return name;
+  // The first "." followed by the domain, else the first domain followed by "\".
+  for (std::size_t at = name.find(u'.'); at != StringView::npos; at = name.find(u'.', at + 1)) {
+    if (name.substr(at + 1).starts_with(domain)) return name.substr(0, at);
+  }
+  for (std::size_t at = name.find(domain); at != StringView::npos; at = name.find(domain, at + 1)) {
+    const std::size_t end = at + domain.size();
+    if (end < name.size() && name[end] == u'\\') return name.substr(end + 1);
+  }
+  return name;
+}
+
+namespace {
+
+bool MatchPiece(std::int32_t value, StringView piece) {
+  const std::size_t dash = piece.find(u'-');
+  if (dash == StringView::npos) return value == StrToLong(piece);
+  const std::int32_t lower = StrToLong(piece.substr(0, dash));
+  const std::int32_t upper = StrToLong(piece.substr(dash + 1));
+  return lower <= value && value <= upper;
+}
+
+}  // namespace
+
+bool MatchNumber(std::int32_t value, StringView filter) {
+  if (filter.empty()) return true;
+  if (filter.find(u';') == StringView::npos) return MatchPiece(value, filter);
+  std::size_t pos = 0;
+  while (pos < filter.size()) {
+    while (pos < filter.size() && filter[pos] == u';') ++pos;
+    if (pos >= filter.size()) break;
+    std::size_t end = filter.find(u';', pos);
+    if (end == StringView::npos) end = filter.size();
+    if (MatchPiece(value, filter.substr(pos, end - pos))) return true;
+    pos = end;
+  }
+  return false;
+}
+
+bool MatchPattern(const String& filter, const String& text) {
+  if (filter.empty()) return true;
+  const ERegExpression expression(filter, true);
+  return expression.Matches(text);
+}
+
+void AppendUnsigned(String& out, std::uint32_t value) {
+  char16_t digits[10];
+  int n = 0;
+  do {
+    digits[n++] = static_cast<char16_t>(u'0' + value % 10);
+    value /= 10;
+  } while (value != 0);
+  while (n > 0) out.push_back(digits[--n]);
+}
+
+}  // namespace zor

@@ -1,0 +1,7 @@
+#include "reporting/ReportPacket.h"
+
+namespace zor {
+
+CReportPacket::~CReportPacket() = default;
+
+}  // namespace zor

@@ -1,0 +1,320 @@
+// The engine's set-up, definition loading and collecting side.
+#include "reporting/ReportingBase.h"
+
+#include <algorithm>
+
+#include "foundation/Format.h"
+#include "reporting/LogDateTime.h"
+#include "reporting/ReportDateFormat.h"
+#include "reporting/XmlDomReader.h"
+
+namespace zor {
+namespace {
+
+constexpr const char16_t* kServerPlaceholders[] = {u"%ZOR_VERSION", u"%ZOR_LICENSESERIALNUMBER",
+                                                   u"%ZOR_DONGLESERIALNUMBER",
+                                                   u"%ZOR_LICENSEENDDATE"};
+
+bool HasServerPlaceholder(const String& text) {
+  for (const char16_t* placeholder : kServerPlaceholders) {
+    if (text.find(placeholder) != String::npos) return true;
+  }
+  return false;
+}
+
+bool DateColumnsValid(const CReportingCtrlList& list) {
+  return std::all_of(list.begin(), list.end(), [](const CReportingCtrl& ctrl) {
+    return ctrl.kind != kKindDateTime || CheckDateFormat(ctrl.format);
+  });
+}
+
+void TakeLower(std::int32_t& value, std::int32_t other) {
+  if (other < value) value = other;
+}
+
+std::int32_t WrappingSum(std::int32_t a, std::int32_t b) {
+  return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) + static_cast<std::uint32_t>(b));
+}
+
+// The first entry's counts, issued and borrow-issued lowered to the smallest of all entries.
+CSMReport PoolTotals(const std::vector<CSMReport>& systems, const std::vector<CSMReport>& modules) {
+  CSMReport totals{0, 0, 0, 0, 0, 0, -1};
+  bool first = true;
+  for (const auto* list : {&systems, &modules}) {
+    for (const CSMReport& entry : *list) {
+      if (first) {
+        totals.issued = entry.issued;
+        totals.borrowIssued = entry.borrowIssued;
+        totals.inUse = entry.inUse;
+        totals.borrowed = entry.borrowed;
+        first = false;
+      } else {
+        TakeLower(totals.issued, entry.issued);
+        TakeLower(totals.borrowIssued, entry.borrowIssued);
+      }
+    }
+  }
+  return totals;
+}
+
+}  // namespace
+
+CReportingBase::CReportingBase() : localeDates_(LocaleDateFormats()) {
+  shortPrimaryLog_.UseShortName();
+}
+
+CReportingBase::~CReportingBase() = default;
+
+void CReportingBase::SetLogDirectory(const String& path) {
+  primaryLog_.SetDirectory(CFileName::kGivenText, path);
+  shortPrimaryLog_.SetDirectory(CFileName::kGivenText, path);
+}
+
+void CReportingBase::SetStandbyLogDirectory(const String& path) {
+  standbyLog_.SetDirectory(CFileName::kGivenText, path);
+}
+
+void CReportingBase::SetDriverContext(bool silent, void* messageDisplay, void* ownerWindow) {
+  silent_ = silent;
+  messageDisplay_ = messageDisplay;
+  ownerWindow_ = ownerWindow;
+}
+
+String CReportingBase::NoEndDateText() {
+  return String();
+}
+
+String CReportingBase::LocalTimeText() {
+  return String();
+}
+
+String CReportingBase::StatusText(std::int32_t code) {
+  const auto c = static_cast<std::uint32_t>(code);
+  return Format(u"[QAV%02u.%02u]: %s", c / 100, c % 100, u"Unknown");
+}
+
+void CReportingBase::Message(std::int32_t id, std::int32_t code, const String& text1,
+                             const String& text2) {
+  if (!silent_) ReportMessage(id, code, text1, text2);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Definition
+
+bool CReportingBase::LoadDefinition() {
+  topList_.clear();
+  listColumns_.clear();
+  summaryColumns_.clear();
+  defaultBundleColumns_.clear();
+  layouts_.clear();
+  needsServerFacts_ = false;
+  sectionSet_ = 0;
+
+  if (definitionFile_.IsEmpty()) {
+    Message(kMsgNoDefinition, 0);
+    return false;
+  }
+  const String path = definitionFile_.GetFullPath();
+  if (!definitionFile_.Exists()) {
+    Message(kMsgDefinitionMissing, 0, path);
+    return false;
+  }
+  CXmlDomReader reader;
+  reader.SetTargets(&topList_, &listColumns_, &summaryColumns_, &defaultBundleColumns_);
+  const std::int32_t status = reader.Load(path);
+  if (status == CXmlDomReader::kLoadFailed) {
+    Message(kMsgDefinitionNotRead, 0, path);
+    return false;
+  }
+  if (status != 0) {
+    Message(kMsgXmlReader, status, u"XML Reader DOMDocument 4.0");
+    return false;
+  }
+
+  outputFile_ = reader.outputFile;
+  separator_ = reader.separator;
+  sortByOrigin_ = reader.sortOrigin;
+  dateFormat_ = reader.dateFormat;
+  timeFormat_ = reader.timeFormat;
+  String joined = dateFormat_;
+  if (!dateFormat_.empty() && !timeFormat_.empty()) joined += u' ';
+  joined += timeFormat_;
+  defaultFormat_ = ToWide(joined);
+
+  if (!CheckDateFormat(dateFormat_) || !CheckDateFormat(timeFormat_) ||
+      !DateColumnsValid(topList_) || !DateColumnsValid(listColumns_) ||
+      !DateColumnsValid(summaryColumns_) || !DateColumnsValid(defaultBundleColumns_)) {
+    Message(kMsgBadDateFormat, 0, path);
+    return false;
+  }
+
+  // The section bits are a set: two log lists are still a log list. A section of both kinds
+  // (mode 3) asks for the log as well as for the present state.
+  for (const CReportingCtrl& ctrl : topList_) {
+    std::int32_t logBit = 0;
+    std::int32_t presentBit = 0;
+    switch (ctrl.kind) {
+      case kKindList:
+        logBit = kListFromLog;
+        presentBit = kListOfPresent;
+        break;
+      case kKindSummary:
+        logBit = kSummaryFromLog;
+        presentBit = kSummaryOfPresent;
+        break;
+      case kKindDefaultBundleSummary:
+        logBit = kDefaultSummaryFromLog;
+        presentBit = kDefaultSummaryOfPresent;
+        break;
+      case kKindText:
+        if (HasServerPlaceholder(ctrl.text)) needsServerFacts_ = true;
+        continue;
+      default:
+        continue;
+    }
+    if ((ctrl.number & kModeLog) != 0) sectionSet_ |= logBit;
+    if ((ctrl.number & kModePresent) != 0) {
+      sectionSet_ |= presentBit;
+      needsServerFacts_ = true;
+    }
+  }
+  return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Collecting
+
+bool CReportingBase::AddRecord(const CReportRecord& record, std::int32_t logSource) {
+  if (record.user.empty() || !record.timestamp.IsValid()) return false;
+  CReportUser& event = events_.NextSlot();
+  event.Fill(record, logSource);
+  if ((event.action == 100 || event.action == 101) && !events_.empty()) startSeen_ = true;
+  events_.PlaceNext(sortByOrigin_, startSeen_);
+  return true;
+}
+
+void CReportingBase::ClearEvents() {
+  events_.Clear();
+}
+
+void CReportingBase::ClearPackets() {
+  packets_.clear();
+}
+
+std::int32_t CReportingBase::CollectPresent() {
+  std::int32_t first = 0;
+  auto keep = [&first](std::int32_t status) {
+    if (first == 0) first = status;
+  };
+  if ((sectionSet_ & (kSummaryOfPresent | kDefaultSummaryOfPresent)) != 0) {
+    keep(CollectAllPackets());
+  }
+  if ((sectionSet_ & kListOfPresent) != 0) keep(CollectCurrentUsers());
+  if (needsServerFacts_) keep(FetchServerInfo());
+  return first;
+}
+
+// A folder takes part once it was set; the day files' names alone do not count, as reading
+// names them.
+bool CReportingBase::PrimaryTakesPart() const {
+  return !primaryLog_.GetDirectory().empty();
+}
+
+bool CReportingBase::StandbyTakesPart() const {
+  return !standbyLog_.GetDirectory().empty();
+}
+
+std::int32_t CReportingBase::ReadLogRange(const DateTimeValue& from, const DateTimeValue& to) {
+  const bool primary = PrimaryTakesPart();
+  const bool standby = StandbyTakesPart();
+  if (!primary && !standby) return kNothingRead;
+  const std::uint32_t first = CReportingFile::DayNumber(from);
+  const std::uint32_t last = CReportingFile::DayNumber(to);
+  if (primary) {
+    primaryLog_.SetDay(first);
+    shortPrimaryLog_.SetDay(first);
+  }
+  if (standby) standbyLog_.SetDay(first);
+  if (!from.IsValid() || !to.IsValid() || last < first) return kNothingRead;
+
+  bool anyRead = false;
+  DateTimeValue windowStart = from;
+  std::uint32_t day = first;
+  do {
+    const bool shortExists = primary && shortPrimaryLog_.Exists();
+    const bool longExists = primary && primaryLog_.Exists();
+    const bool standbyExists = standby && standbyLog_.Exists();
+    if (shortExists && ReadLogFile(shortPrimaryLog_.GetFullPath(), windowStart, to, 1) == 0) {
+      anyRead = true;
+    }
+    if (longExists && ReadLogFile(primaryLog_.GetFullPath(), windowStart, to, 1) == 0) {
+      anyRead = true;
+    }
+    if (standbyExists && ReadLogFile(standbyLog_.GetFullPath(), windowStart, to, 2) == 0) {
+      anyRead = true;
+    }
+    windowStart = StartOfDay(windowStart);
+    day = primaryLog_.NextDay(windowStart);
+    if (primary) shortPrimaryLog_.SetDay(day);
+    if (standby) standbyLog_.SetDay(day);
+  } while (windowStart.IsValid() && day <= last);
+  return anyRead ? 0 : kNothingRead;
+}
+
+std::int32_t CReportingBase::ReadLogDay(unsigned selection, const DateTimeValue& from,
+                                        const DateTimeValue& to, bool& found) {
+  found = false;
+  const bool primary = (selection & 1) != 0;
+  const bool standby = (selection & 2) != 0;
+  const bool shortExists = primary && shortPrimaryLog_.Exists();
+  const bool longExists = primary && primaryLog_.Exists();
+  const bool standbyExists = standby && standbyLog_.Exists();
+  found = shortExists || longExists || standbyExists;
+  std::int32_t status = 0;
+  if (shortExists) status = ReadLogFile(shortPrimaryLog_.GetFullPath(), from, to, 1);
+  if (longExists) status = ReadLogFile(primaryLog_.GetFullPath(), from, to, 1);
+  if (standbyExists) status = ReadLogFile(standbyLog_.GetFullPath(), from, to, 2);
+  return status;
+}
+
+std::int32_t CReportingBase::ReadLogFile(const String& path, const DateTimeValue& from,
+                                         const DateTimeValue& to, std::int32_t logSource) {
+  if (!logReader_.Open(path)) return kLogFileNotOpened;
+  while (logReader_.ReadLine(logLine_)) {
+    if (!record_.ParseLine(logLine_, CReportRecord::kFieldCount)) continue;
+    const DateTimeValue& t = record_.timestamp;
+    if (!t.IsValid()) continue;  // the collector would drop it
+    if (DifferenceInSeconds(t, from) >= 0 && DifferenceInSeconds(to, t) >= 0) {
+      AddRecord(record_, logSource);
+    }
+  }
+  logReader_.Close();
+  return 0;
+}
+
+CSMReport CReportingBase::GetEventTotals(const CReportUser& event) {
+  if (event.pool) return PoolTotals(event.systems, event.modules);
+  CSMReport totals{0, 0, 0, 0, 0, 0, -1};
+  if (!event.systems.empty()) {
+    const CSMReport& s = event.systems.front();
+    totals.issued = s.issued;
+    totals.borrowIssued = s.borrowIssued;
+    totals.inUse = s.inUse;
+    totals.borrowed = s.borrowed;
+  }
+  return totals;
+}
+
+CSMReport CReportingBase::GetPacketTotals(const CReportPacket& packet) {
+  if (packet.pool) return PoolTotals(packet.systems, packet.modules);
+  CSMReport totals{0, 0, 0, 0, 0, 0, -1};
+  for (const CSMReport& entry : packet.systems) {
+    totals.issued = WrappingSum(totals.issued, entry.issued);
+    totals.borrowIssued = WrappingSum(totals.borrowIssued, entry.borrowIssued);
+    totals.inUse = WrappingSum(totals.inUse, entry.inUse);
+    totals.borrowed = WrappingSum(totals.borrowed, entry.borrowed);
+  }
+  return totals;
+}
+
+}  // namespace zor

@@ -1,0 +1,264 @@
+// The report engine: loads a report definition, collects events from report logs (or from the
+// server, through the driver) and the server's present state, and writes the report file. The
+// engine is abstract: everything that comes from a server, the language resource or the user
+// interface is asked of the driver through the virtual operations below.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+#include "foundation/DateTime.h"
+#include "foundation/FileName.h"
+#include "foundation/String.h"
+#include "reporting/ReportDateFormat.h"
+#include "reporting/ReportEventList.h"
+#include "reporting/ReportLine.h"
+#include "reporting/ReportLogReader.h"
+#include "reporting/ReportPacket.h"
+#include "reporting/ReportSectionLayout.h"
+#include "reporting/ReportUser.h"
+#include "reporting/ReportWriter.h"
+#include "reporting/ReportingCtrl.h"
+#include "reporting/ReportingFile.h"
+#include "serverdata/ReportRecord.h"
+
+namespace zor {
+
+// What the driver learnt about the server for the report head.
+struct ReportServerFacts {
+  String licenseSerialNumber;
+  String dongleSerialNumber;
+  DateTimeValue licenseEndDate;  // invalid when the license does not end
+  String version;
+  bool fetched = false;  // the end date could be asked
+};
+
+class CReportingBase {
+ public:
+  // Statuses of the log reading.
+  static constexpr std::int32_t kNothingRead = 1;
+  static constexpr std::int32_t kLogFileNotOpened = 1219;
+
+  // Message ids.
+  static constexpr std::int32_t kMsgNoDefinition = 410;
+  static constexpr std::int32_t kMsgDefinitionMissing = 415;
+  static constexpr std::int32_t kMsgReportNotOpened = 417;
+  static constexpr std::int32_t kMsgDefinitionNotRead = 419;
+  static constexpr std::int32_t kMsgNothingToWrite = 420;
+  static constexpr std::int32_t kMsgXmlReader = 421;
+  static constexpr std::int32_t kMsgReportWritten = 422;
+  static constexpr std::int32_t kMsgLogNotRead = 423;
+  static constexpr std::int32_t kMsgBadDateFormat = 440;
+  static constexpr std::int32_t kMsgNoDirectory = 1324;
+  static constexpr std::int32_t kOutOfMemory = 12;
+
+  // Passes of the top list: log sections, present-state sections, head lines.
+  static constexpr unsigned kPassLog = 1;
+  static constexpr unsigned kPassPresent = 2;
+  static constexpr unsigned kPassHead = 4;
+  static constexpr unsigned kPassAll = 7;
+
+  // Section set: one bit per section kind and source.
+  static constexpr std::int32_t kListFromLog = 1;
+  static constexpr std::int32_t kListOfPresent = 2;
+  static constexpr std::int32_t kSummaryFromLog = 4;
+  static constexpr std::int32_t kSummaryOfPresent = 8;
+  static constexpr std::int32_t kDefaultSummaryFromLog = 16;
+  static constexpr std::int32_t kDefaultSummaryOfPresent = 32;
+  static constexpr std::int32_t kAnyFromLog =
+      kListFromLog | kSummaryFromLog | kDefaultSummaryFromLog;
+
+  CReportingBase();
+  virtual ~CReportingBase();
+  CReportingBase(const CReportingBase&) = delete;
+  CReportingBase& operator=(const CReportingBase&) = delete;
+
+  // --- Set-up by the driver's users, before CreateReport ---
+  void SetDefinitionFile(const String& path) { definitionFile_.SetPath(path); }
+  const CFileName& DefinitionFile() const { return definitionFile_; }
+  // The primary log folder (both primary day files) and the standby log folder. A folder that
+  // is never set is not read.
+  void SetLogDirectory(const String& path);
+  void SetStandbyLogDirectory(const String& path);
+  void SetDriverContext(bool silent, void* messageDisplay, void* ownerWindow);
+  // Report times shown in UTC (the default) or in local time.
+  void SetUtc(bool utc) { utc_ = utc; }
+  bool IsUtc() const { return utc_; }
+  bool IsSilent() const { return silent_; }
+  void* MessageDisplay() const { return messageDisplay_; }
+  void* OwnerWindow() const { return ownerWindow_; }
+
+  // The report run for the range (UTC). False when the definition could not be loaded, the
+  // report file could not be made or written, or the log could not be read.
+  bool CreateReport(const DateTimeValue& from, const DateTimeValue& to, bool fromFiles);
+
+  // --- Collecting ---
+  // Turns a record into an event and places it (false for a record without user or time).
+  bool AddRecord(const CReportRecord& record, std::int32_t logSource);
+  void ClearEvents();
+  void ClearPackets();
+  // Every day file of the range from every set folder. 0 when a file was read, else 1.
+  std::int32_t ReadLogRange(const DateTimeValue& from, const DateTimeValue& to);
+  // The files of the day the day files are set to; bit 0 of `selection` the primary logs, bit
+  // 1 the standby log. The status of the last file read, 0 when none exists.
+  std::int32_t ReadLogDay(unsigned selection, const DateTimeValue& from, const DateTimeValue& to,
+                          bool& found);
+  // The records of one file whose time lies in [from, to]. 0, or 1219 when it cannot be opened.
+  std::int32_t ReadLogFile(const String& path, const DateTimeValue& from, const DateTimeValue& to,
+                           std::int32_t logSource);
+  // The counts of an event or packet reduced to one line (changing stays -1).
+  static CSMReport GetEventTotals(const CReportUser& event);
+  static CSMReport GetPacketTotals(const CReportPacket& packet);
+
+  const CReportEventList& Events() const { return events_; }
+  const std::vector<CReportPacket>& Packets() const { return packets_; }
+  bool StartSeen() const { return startSeen_; }
+
+  // --- The loaded definition ---
+  // Empties and loads the definition, reporting failures (unless silent). Done by CreateReport.
+  bool LoadDefinition();
+  const CReportingCtrlList& TopList() const { return topList_; }
+  const CReportingCtrlList& ListColumns() const { return listColumns_; }
+  const CReportingCtrlList& SummaryColumns() const { return summaryColumns_; }
+  const CReportingCtrlList& DefaultBundleSummaryColumns() const { return defaultBundleColumns_; }
+  std::int32_t SectionSet() const { return sectionSet_; }
+  bool NeedsServerFacts() const { return needsServerFacts_; }
+  const CFileName& OutputFile() const { return outputFile_; }
+  char16_t Separator() const { return separator_; }
+  bool SortByOrigin() const { return sortByOrigin_; }
+  const String& DateFormat() const { return dateFormat_; }
+  const String& TimeFormat() const { return timeFormat_; }
+  const DateTimeValue& ReportTime() const { return reportTime_; }
+  const ReportServerFacts& ServerFacts() const { return serverFacts_; }
+
+  // --- Texts of cells and head lines under this run's settings ---
+  // "-" for an invalid date; else the date (in local time unless UTC) with the column's format,
+  // or the definition's date and time formats, or the default date text.
+  String FormatDateCell(const DateTimeValue& date, StringView format) const;
+  String ActionText(std::int32_t action, const String& actor, std::int32_t messageCode);
+  // "OK", or "FAILURE " and the message text of the code.
+  String StateText(std::int32_t statusCode);
+  // The server's text of a status code, "[QAVcc.nn]: text".
+  String MessageText(std::int32_t code) { return StatusText(code); }
+  String ReplaceHeadPlaceholders(StringView text);
+  // Fills the date placeholders of the report file's path and splits it again.
+  void ReplaceFileNamePlaceholders(const DateTimeValue& from, const DateTimeValue& to);
+
+ protected:
+  // Empties the event list and feeds every record of the range to AddRecord: from the day logs
+  // (ReadLogRange) when fromFiles, else from the server's report stream. 0 when records could
+  // be read.
+  virtual std::int32_t CollectUsage(const DateTimeValue& from, const DateTimeValue& to,
+                                    bool fromFiles) = 0;
+  // Empties the packet list and fills it (AppendPacket) with the server's packets that hold
+  // items, in table order.
+  virtual std::int32_t CollectAllPackets() = 0;
+  // Appends (AppendEvent) one event per connection that holds licenses.
+  virtual std::int32_t CollectCurrentUsers() = 0;
+  // Fills the server facts (ServerFactsToFill); sets `fetched` when the end date was had.
+  virtual std::int32_t FetchServerInfo() = 0;
+  // Shows or logs a message of the language resource. Never called while silent.
+  virtual void ReportMessage(std::int32_t messageId, std::int32_t code, const String& text1,
+                             const String& text2) = 0;
+  virtual String SystemName(std::int32_t number) = 0;
+  virtual String ModuleName(std::int32_t number) = 0;
+  // The text for a license end date that is invalid.
+  virtual String NoEndDateText();
+  // The zone text of a report in local time.
+  virtual String LocalTimeText();
+  // The server's text of a status code for reports: "[QAV%02d.%02d]: " and the code's text, or
+  // "Unknown" in its place when there is none. The engine knows no texts: "Unknown" always.
+  virtual String StatusText(std::int32_t code);
+
+  // For the driver's collect operations.
+  void AppendEvent(CReportUser&& event) { events_.Append(std::move(event)); }
+  void AppendPacket(CReportPacket&& packet) { packets_.push_back(std::move(packet)); }
+  ReportServerFacts& ServerFactsToFill() { return serverFacts_; }
+  void SetServerRole(std::uint16_t role) { serverRole_ = role; }
+  void SetServerState(std::int32_t state) { serverState_ = state; }
+  std::uint16_t ServerRole() const { return serverRole_; }
+  // Normally from the definition.
+  void SetSortByOrigin(bool on) { sortByOrigin_ = on; }
+
+ private:
+  bool RunReport(const DateTimeValue& from, const DateTimeValue& to, bool fromFiles);
+  void Message(std::int32_t id, std::int32_t code, const String& text1 = String(),
+               const String& text2 = String());
+  std::int32_t CollectPresent();
+  std::int32_t WritePerDay(const DateTimeValue& from, const DateTimeValue& to, bool fromFiles);
+  bool PrimaryTakesPart() const;
+  bool StandbyTakesPart() const;
+
+  bool WriteTopList(unsigned pass);
+  const CReportingCtrl* WriteSectionHeading(const String& heading,
+                                            const CReportingCtrlList& columns,
+                                            const CReportingCtrl& section, std::uint16_t bit);
+  bool WriteListSection(const CReportingCtrl& section, std::int16_t mode,
+                        const CReportEventList& events);
+  bool WriteSummaryFromLog(const CReportingCtrl& section);
+  bool WriteSummaryOfPresent(const CReportingCtrl& section);
+  void BuildSummaryTemplate(const CReportSectionLayout& layout);
+  bool FillCounts(const CSMReport& totals, bool approximate, const CReportSectionLayout& layout);
+  const CReportSectionLayout& Layout(const CReportingCtrl& section,
+                                     const CReportingCtrlList& columns);
+  const CReportingCtrlList& SummaryColumnsOf(const CReportingCtrl& section) const;
+  String CellDate(const DateTimeValue& date, const CReportLayoutColumn& column) const;
+  const String& CachedSystemName(std::int32_t number);
+  const String& CachedModuleName(std::int32_t number);
+  void EmitLine();
+  String RangeText(const DateTimeValue& value) const;
+
+  // Definition and settings.
+  CFileName definitionFile_;
+  CFileName outputFile_;
+  char16_t separator_ = u'\t';
+  bool sortByOrigin_ = false;
+  String dateFormat_;
+  String timeFormat_;
+  std::wstring defaultFormat_;  // date and time formats joined, for cells without a format
+  DefaultDateFormats localeDates_;
+  DateTimeValue reportTime_;
+  CReportingCtrlList topList_;
+  CReportingCtrlList listColumns_;
+  CReportingCtrlList summaryColumns_;
+  CReportingCtrlList defaultBundleColumns_;
+  bool needsServerFacts_ = false;
+  std::int32_t sectionSet_ = 0;
+
+  // Collected material.
+  CReportEventList events_;
+  // Present users kept apart from the log's events when one report shows both at once.
+  CReportEventList presentEvents_;
+  bool presentKeptApart_ = false;
+  std::vector<CReportPacket> packets_;
+  CReportingFile primaryLog_{false};
+  CReportingFile shortPrimaryLog_{false};
+  CReportingFile standbyLog_{true};
+  ReportServerFacts serverFacts_;
+  bool utc_ = true;
+  void* messageDisplay_ = nullptr;
+  void* ownerWindow_ = nullptr;
+  bool silent_ = false;
+  std::uint16_t serverRole_ = 0;
+  std::uint16_t headingsWritten_ = 0;
+  std::int32_t serverState_ = 0;
+  bool startSeen_ = false;
+
+  // Working state of a run.
+  CReportLogReader logReader_;
+  CReportRecord record_;
+  String logLine_;
+  CReportWriter writer_;
+  CReportLine line_;
+  String rendered_;
+  std::map<const CReportingCtrl*, std::unique_ptr<CReportSectionLayout>> layouts_;
+  std::unordered_map<std::int32_t, String> systemNames_;
+  std::unordered_map<std::int32_t, String> moduleNames_;
+  String creatorName_;
+  bool creatorNameKnown_ = false;
+};
+
+}  // namespace zor

@@ -1,0 +1,36 @@
+// The name of one report log day file: "Zor<day>u.rlog", "Zor<day>.rlog" or
+// "StandbyZor<day>u.rlog" in a log folder.
+#pragma once
+
+#include <cstdint>
+
+#include "foundation/DateTime.h"
+#include "foundation/FileName.h"
+
+namespace zor {
+
+class CReportingFile : public CFileName {
+ public:
+  explicit CReportingFile(bool standby);
+  ~CReportingFile() override;
+  CReportingFile(const CReportingFile&) = default;
+  CReportingFile& operator=(const CReportingFile&) = default;
+
+  // For a primary file: the short pattern "Zor%u". A standby file keeps its pattern.
+  void UseShortName();
+  // Base name from the pattern and the day number (year * 10000 + month * 100 + day).
+  void SetDay(std::uint32_t day);
+  // One day later: moves `date` on by a day and names that day; returns its day number.
+  std::uint32_t NextDay(DateTimeValue& date);
+  // year * 10000 + month * 100 + day; 0 for an invalid date.
+  static std::uint32_t DayNumber(const DateTimeValue& date);
+
+  bool IsStandby() const { return standby_; }
+  const String& NamePattern() const { return pattern_; }
+
+ private:
+  String pattern_;
+  bool standby_;
+};
+
+}  // namespace zor

@@ -1,0 +1,63 @@
+#include "reporting/zorreport/LogFolderReporting.h"
+
+#include "server/LicenseMessage.h"
+
+namespace zor {
+namespace {
+
+constexpr std::int32_t kNoEndDateText = 1022;
+constexpr std::int32_t kLocalTimeText = 1272;
+
+}  // namespace
+
+CLogFolderReporting::CLogFolderReporting(const CLITFile& names, CZorReportMessages& messages)
+    : names_(names), messages_(messages) {}
+
+CLogFolderReporting::~CLogFolderReporting() = default;
+
+std::int32_t CLogFolderReporting::CollectUsage(const DateTimeValue& from, const DateTimeValue& to,
+                                               bool fromFiles) {
+  ClearEvents();
+  if (!fromFiles) return kOutOfMemory;
+  return ReadLogRange(from, to);
+}
+
+std::int32_t CLogFolderReporting::CollectAllPackets() {
+  ClearPackets();
+  return 0;
+}
+
+std::int32_t CLogFolderReporting::CollectCurrentUsers() {
+  return 0;
+}
+
+std::int32_t CLogFolderReporting::FetchServerInfo() {
+  return 0;
+}
+
+void CLogFolderReporting::ReportMessage(std::int32_t messageId, std::int32_t code,
+                                        const String& text1, const String& text2) {
+  messages_.Show(messageId, code, text1, text2);
+}
+
+String CLogFolderReporting::SystemName(std::int32_t number) {
+  return names_.SystemName(number);
+}
+
+String CLogFolderReporting::ModuleName(std::int32_t number) {
+  return names_.ModuleName(number);
+}
+
+String CLogFolderReporting::NoEndDateText() {
+  return platform::LoadText(messages_.Module(), kNoEndDateText);
+}
+
+String CLogFolderReporting::LocalTimeText() {
+  return platform::LoadText(messages_.Module(), kLocalTimeText);
+}
+
+String CLogFolderReporting::StatusText(std::int32_t code) {
+  return ::zor::StatusText(code);
+}
+
+}  // namespace zor

@@ -1,0 +1,64 @@
+// zorreport: a usage report from report log folders, with no server.
+//
+//   zorreport -Xmlfile:<definition> -Zorpath:<log folder> [-Standbypath:<folder>]
+//             (-From:<dd.mm.yyyy[ hh:mm:ss]> -To:<...> | -Lastdays:<n> | -Lasthours:<n>)
+//             [-Timezone:UTC] [-Lang:<language id>] [-silent]
+//
+// Exit status 0 when the report was written; 1 when the report run failed or had nothing to
+// write; 2 when an argument failed its check; 3 when no language module could be loaded. Every
+// failure is shown on standard error, nothing at all with "silent".
+#include <clocale>
+#include <memory>
+
+#include "app/LITFile.h"
+#include "app/LanguageResource.h"
+#include "app/ZorMonitorApp.h"
+#include "foundation/DateTime.h"
+#include "foundation/FileName.h"
+#include "platform/ModuleVersionSource.h"
+#include "platform/UserInteraction.h"
+#include "reporting/zorreport/ZorReportArgument.h"
+#include "reporting/zorreport/ZorReportMessages.h"
+#include "reporting/zorreport/ZorReportRun.h"
+
+int main(int argc, char** argv) {
+  using namespace zor;
+  std::setlocale(LC_CTYPE, "");
+
+  CZorReportArgument args;
+  ParseZorReportCommandLine(args, argc, argv);
+
+  static platform::SilentUserInteraction silence;
+  if (args.Silent()) platform::SetCurrentUserInteraction(&silence);
+
+  // The language module must carry this program's version, read from its version note.
+  static platform::ModuleVersionSource versions;
+  platform::SetSystemVersionSource(&versions);
+
+  const String programPath = OwnModulePath();
+  CMonitorLanguageResource language(args.LanguageId() != 0 ? args.LanguageId()
+                                                           : ChooseLanguageId());
+  std::unique_ptr<platform::ResourceModule> module;
+  int folderNumber = 0;
+  String error;
+  if (language.LoadModule(module, folderNumber, programPath, error) != 0) {
+    if (!args.Silent()) ShowLoaderError(programPath, error);
+    return CZorReportRun::kLanguageFailed;
+  }
+
+  CZorReportMessages messages(module.get(), args.Silent());
+
+  // Without a ZOR installation there is no name table, and names are shown by their numbers;
+  // only a name table that is there but cannot be read is worth a message.
+  CLITFile names;
+  const int nameStatus = names.Load(CFileName::kOvkInstallCommonRoot);
+  if (nameStatus != 0 && !names.FilePath().empty()) {
+    CFileName table(names.FilePath());
+    if (table.Exists()) {
+      messages.Show(nameStatus, 0, names.FilePath());
+    }
+  }
+
+  CZorReportRun run(names, messages, SystemClock());
+  return run.Run(args);
+}

@@ -1,0 +1,60 @@
+#include "server/WaitServerDlg.h"
+
+#include "foundation/Format.h"
+
+namespace zor {
+
+String ReplacePlaceholder(StringView text, StringView placeholder, StringView value) {
+  String out;
+  std::size_t from = 0;
+  while (true) {
+    const std::size_t at = placeholder.empty() ? StringView::npos : text.find(placeholder, from);
+    if (at == StringView::npos) break;
+    out.append(text.substr(from, at - from));
+    out.append(value);
+    from = at + placeholder.size();
+  }
+  out.append(text.substr(from));
+  return out;
+}
+
+CWaitServerDlg::CWaitServerDlg(String serverName) : server_name_(std::move(serverName)) {}
+
+CWaitServerDlg::~CWaitServerDlg() {
+  timer_running_ = false;
+}
+
+void CWaitServerDlg::Open(StringView titleTemplate, StringView countdownPattern) {
+  title_ = ReplacePlaceholder(titleTemplate, u"%1", server_name_);
+  countdown_pattern_.assign(countdownPattern);
+  timer_running_ = true;
+}
+
+String CWaitServerDlg::CountdownText() const {
+  return ReplacePlaceholder(countdown_pattern_, u"%1", Format(u"%d", seconds_left_));
+}
+
+bool CWaitServerDlg::Tick() {
+  if (!timer_running_) return false;
+  --seconds_left_;
+  if (seconds_left_ <= 0) {
+    End(kTryNow);
+    return true;
+  }
+  return false;
+}
+
+void CWaitServerDlg::OnOk() {
+  End(kTryNow);
+}
+
+void CWaitServerDlg::OnCancel() {
+  End(kGiveUp);
+}
+
+void CWaitServerDlg::End(int result) {
+  timer_running_ = false;
+  if (result_ == 0) result_ = result;
+}
+
+}  // namespace zor

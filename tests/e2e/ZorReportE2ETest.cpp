@@ -1,0 +1,248 @@
+// End to end: the built zor-loggen writes a log folder, the built zorreport makes the example
+// report from it with the built English language module; failures end with their status and
+// message, and a silent run prints nothing.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <regex>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "support/TempDir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The programs lie in bin/ of the build directory the test program belongs to.
+fs::path Program(const std::string& name) {
+  std::error_code ec;
+  fs::path dir = fs::read_symlink("/proc/self/exe", ec).parent_path();
+  for (int up = 0; up < 4 && !dir.empty(); ++up, dir = dir.parent_path()) {
+    if (fs::exists(dir / "bin" / name)) return dir / "bin" / name;
+  }
+  return {};
+}
+
+fs::path SourceRoot() {
+  return fs::path(__FILE__).parent_path().parent_path().parent_path();
+}
+
+std::string Read(const fs::path& p) {
+  return zor::test::TempDir::Read(p);
+}
+
+struct Outcome {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+
+class ZorReportE2ETest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    zorreport_ = Program("zorreport");
+    loggen_ = Program("zor-loggen");
+    ASSERT_FALSE(zorreport_.empty()) << "zorreport is not built";
+    ASSERT_FALSE(loggen_.empty()) << "zor-loggen is not built";
+    fs::create_directories(dir_.path() / "registry");
+  }
+
+  // Runs a program in the test's directory with an empty settings store, in UTC.
+  Outcome Run(const fs::path& program, const std::vector<std::string>& args) {
+    std::string command = "cd '" + dir_.str() + "' && ZOR_REGISTRY_DIR='" + dir_.str() +
+                          "/registry' TZ=UTC LC_ALL=C.UTF-8 '" + program.string() + "'";
+    for (const std::string& a : args) command += " '" + a + "'";
+    command += " >'" + dir_.str() + "/stdout' 2>'" + dir_.str() + "/stderr'";
+    Outcome o;
+    const int raw = std::system(command.c_str());
+    o.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    o.out = Read(dir_.path() / "stdout");
+    o.err = Read(dir_.path() / "stderr");
+    return o;
+  }
+
+  Outcome Report(std::vector<std::string> args) {
+    args.insert(args.begin(), "-Lang:1033");
+    return Run(zorreport_, args);
+  }
+
+  void GenerateLogs() {
+    const Outcome gen = Run(loggen_, {"--folder", dir_.str() + "/logs", "--first-day", "1.1.2024",
+                                      "--days", "3", "--users", "60", "--events", "600"});
+    ASSERT_EQ(gen.status, 0) << gen.err;
+  }
+
+  // The English text of a message id, as the language module is built from it.
+  static std::string EnglishText(int id) {
+    std::ifstream in(SourceRoot() / "resources" / "en-US" / "strings.txt");
+    const std::string prefix = std::to_string(id) + "\t";
+    for (std::string line; std::getline(in, line);) {
+      if (line.rfind(prefix, 0) == 0) return line.substr(prefix.size());
+    }
+    return std::string();
+  }
+
+  zor::test::TempDir dir_;
+  fs::path zorreport_;
+  fs::path loggen_;
+};
+
+std::u16string FromUtf16Le(const std::string& bytes) {
+  std::u16string text;
+  for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) {
+    text.push_back(static_cast<char16_t>(static_cast<unsigned char>(bytes[i]) |
+                                         static_cast<unsigned char>(bytes[i + 1]) << 8));
+  }
+  return text;
+}
+
+std::string Narrow(const std::u16string& s) {  // the texts compared here are ASCII
+  std::string out;
+  for (char16_t c : s) out.push_back(c < 0x80 ? static_cast<char>(c) : '?');
+  return out;
+}
+
+std::vector<std::string> Split(const std::string& s, char sep) {
+  std::vector<std::string> parts;
+  std::size_t start = 0;
+  for (std::size_t at; (at = s.find(sep, start)) != std::string::npos; start = at + 1) {
+    parts.push_back(s.substr(start, at - start));
+  }
+  parts.push_back(s.substr(start));
+  return parts;
+}
+
+TEST_F(ZorReportE2ETest, ExampleReportFromAGeneratedLogFolder) {
+  GenerateLogs();
+  fs::copy_file(SourceRoot() / "examples" / "usage-list.xml", dir_.path() / "usage-list.xml");
+  const Outcome o = Report({"-Xmlfile:usage-list.xml", "-Zorpath:logs", "-From:01.01.2024",
+                            "-To:03.01.2024 23:59:59", "-Timezone:UTC"});
+  const fs::path report = dir_.path() / "reports" / "usage-20240101-20240103.txt";
+  ASSERT_EQ(o.status, 0) << o.err;
+  EXPECT_TRUE(o.out.empty());
+  std::string written = EnglishText(1135);
+  written.replace(written.find("%1"), 2, report.string());
+  EXPECT_NE(o.err.find(written), std::string::npos) << o.err;
+
+  // UTF-16LE without a byte-order mark, every line ending in CR LF.
+  const std::string bytes = Read(report);
+  ASSERT_FALSE(bytes.empty());
+  ASSERT_EQ(bytes.size() % 2, 0u);
+  EXPECT_NE(bytes.substr(0, 2), "\xFF\xFE");
+  const std::u16string text = FromUtf16Le(bytes);
+  ASSERT_GE(text.size(), 2u);
+  EXPECT_EQ(text.substr(text.size() - 2), u"\r\n");
+  std::vector<std::string> lines = Split(Narrow(text), '\n');
+  lines.pop_back();  // behind the last line end
+  for (std::string& l : lines) {
+    ASSERT_FALSE(l.empty());
+    ASSERT_EQ(l.back(), '\r') << "a line without CR LF";
+    l.pop_back();
+  }
+
+  ASSERT_GE(lines.size(), 6u);
+  EXPECT_EQ(lines[0], "License usage by user");
+  EXPECT_TRUE(std::regex_match(
+      lines[1], std::regex(R"(Made \d\d\.\d\d\.\d{4} \d\d:\d\d:\d\d \(UTC\) by .+)")))
+      << lines[1];
+  EXPECT_EQ(lines[2], "License end date: -");  // no server, no license facts
+  EXPECT_EQ(lines[3], "");
+  EXPECT_EQ(lines[4], "User;Computer;Time;Action;System or module;State;Bundle;In use;Issued;Log");
+
+  // The list: what the logs hold for the pattern, one row per system or module, grouped by user.
+  std::size_t expectedRows = 0;
+  for (const auto& entry : fs::directory_iterator(dir_.path() / "logs")) {
+    for (const std::string& l : Split(Narrow(FromUtf16Le(Read(entry.path()).substr(2))), '\n')) {
+      const auto f = Split(l, '\t');
+      if (f.size() < 15) continue;
+      std::string user = f[3];
+      std::transform(user.begin(), user.end(), user.begin(), ::tolower);
+      const int action = std::atoi(f[8].c_str());
+      if (!std::regex_search(user, std::regex("^(anna|ben)\\.")) || action < 10 || action > 22) {
+        continue;
+      }
+      for (const std::string& list : {f[12], f[13]}) {
+        if (!list.empty()) expectedRows += Split(list, ',').size();
+      }
+    }
+  }
+  ASSERT_GT(expectedRows, 0u) << "the generated users hold nobody of the pattern";
+  std::size_t row = 5;
+  std::set<std::string> usersDone;
+  std::string current;
+  for (; row < lines.size() && !lines[row].empty() && lines[row].rfind("Counts of", 0) != 0;
+       ++row) {
+    const auto c = Split(lines[row], ';');
+    ASSERT_EQ(c.size(), 10u) << lines[row];
+    EXPECT_TRUE(std::regex_search(c[0], std::regex("^(anna|ben)\\.", std::regex::icase)))
+        << lines[row];
+    EXPECT_TRUE(c[3] == "OUT" || c[3] == "IN" || c[3].rfind("IN by ", 0) == 0) << lines[row];
+    EXPECT_TRUE(std::regex_match(c[4], std::regex("<(System|Module) \\d+>"))) << lines[row];
+    EXPECT_TRUE(c[5] == "OK" || c[5].rfind("FAILURE [QAV", 0) == 0) << lines[row];
+    EXPECT_EQ(c[9], "ZOR-Primary");
+    if (c[0] != current) {
+      EXPECT_TRUE(usersDone.insert(c[0]).second) << c[0] << " has two blocks";
+      current = c[0];
+    }
+  }
+  EXPECT_EQ(row - 5, expectedRows);
+
+  // The summary of the Design Pool follows with its own text and heading.
+  ASSERT_LT(row + 1, lines.size());
+  EXPECT_EQ(lines[row], "Counts of the Design Pool at each of its events");
+  EXPECT_EQ(lines[row + 1], "Time;Bundle;System or module;Issued;In use;Free");
+  for (std::size_t i = row + 2; i < lines.size(); ++i) {
+    EXPECT_EQ(Split(lines[i], ';').at(1), "Design Pool") << lines[i];
+  }
+}
+
+TEST_F(ZorReportE2ETest, FailuresEndWithAStatusAndTheirMessage) {
+  fs::copy_file(SourceRoot() / "examples" / "usage-list.xml", dir_.path() / "usage-list.xml");
+  const std::string missing = dir_.str() + "/no-such-folder";
+  const std::vector<std::string> args{"-Xmlfile:usage-list.xml", "-Zorpath:" + missing,
+                                      "-Lastdays:7"};
+  Outcome o = Report(args);
+  EXPECT_EQ(o.status, 2);
+  std::string text = EnglishText(1106);
+  ASSERT_NE(text.find("%1"), std::string::npos);
+  text.replace(text.find("%1"), 2, missing);
+  EXPECT_NE(o.err.find(text), std::string::npos) << o.err;
+  EXPECT_NE(o.err.find("QAV 04.16"), std::string::npos) << o.err;
+
+  std::vector<std::string> silent = args;
+  silent.push_back("-silent");
+  o = Report(silent);
+  EXPECT_EQ(o.status, 2);
+  EXPECT_TRUE(o.out.empty());
+  EXPECT_TRUE(o.err.empty()) << o.err;
+
+  // An invalid date ends the run; a definition that is no XML fails the report itself.
+  o = Report(
+      {"-Xmlfile:usage-list.xml", "-Zorpath:.", "-From:31.04.2024", "-To:01.05.2024", "-silent"});
+  EXPECT_EQ(o.status, 2);
+  EXPECT_TRUE(o.err.empty());
+  dir_.Write("broken.xml", "<logfile");
+  o = Report({"-Xmlfile:broken.xml", "-Zorpath:.", "-From:01.04.2024", "-To:01.05.2024"});
+  EXPECT_EQ(o.status, 1);
+  EXPECT_NE(o.err.find("QAV 04.19"), std::string::npos) << o.err;
+}
+
+TEST_F(ZorReportE2ETest, SilentRunWritesTheReportAndPrintsNothing) {
+  GenerateLogs();
+  fs::copy_file(SourceRoot() / "examples" / "usage-list.xml", dir_.path() / "usage-list.xml");
+  const Outcome o = Report({"-Xmlfile:usage-list.xml", "-Zorpath:logs", "-From:02.01.2024",
+                            "-To:02.01.2024 12:00:00", "-Timezone:UTC", "-silent"});
+  EXPECT_EQ(o.status, 0);
+  EXPECT_TRUE(o.out.empty());
+  EXPECT_TRUE(o.err.empty()) << o.err;
+  EXPECT_TRUE(fs::exists(dir_.path() / "reports" / "usage-20240102-20240102.txt"));
+}
+
+}  // namespace

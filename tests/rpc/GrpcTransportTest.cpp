@@ -1,0 +1,334 @@
+#include <gtest/gtest.h>
+
+#include <condition_variable>
+#include <cstdlib>
+#include <mutex>
+
+#include "platform/ZorServerHost.h"
+#include "platform/rpc/GrpcComponentServer.h"
+#include "platform/rpc/GrpcTransport.h"
+#include "support/TestCertificates.h"
+
+namespace zor::platform {
+namespace {
+
+// Records what reaches the server and answers with recognisable values. Operation 99 blocks
+// until the test opens the gate, so a call can outlive its deadline.
+class EchoServer : public IZorLicenseServer {
+ public:
+  HRESULT LogOn(std::uint32_t clientKind, std::string_view clientIdentity,
+                std::string_view userName, std::string_view domainName,
+                std::string_view applicationName, std::string_view applicationVersion,
+                std::uint32_t* sessionId, std::int32_t* status) override {
+    seen = std::to_string(clientKind) + "|" + std::string(clientIdentity) + "|" +
+           std::string(userName) + "|" + std::string(domainName) + "|" +
+           std::string(applicationName) + "|" + std::string(applicationVersion);
+    *sessionId = 4711;
+    *status = 0;
+    return S_OK;
+  }
+  HRESULT LogOnGen12(std::string_view clientIdentity, std::string_view userName,
+                     std::string_view applicationName, std::string_view applicationVersion,
+                     std::uint32_t* sessionId, std::int32_t* status) override {
+    seen = std::string(clientIdentity) + "|" + std::string(userName) + "|" +
+           std::string(applicationName) + "|" + std::string(applicationVersion);
+    *sessionId = 12;
+    *status = 1606;
+    return S_OK;
+  }
+  HRESULT LogOff(std::uint32_t sessionId, std::int32_t* status) override {
+    seen = "logoff " + std::to_string(sessionId);
+    *status = 0;
+    return S_OK;
+  }
+  HRESULT Call(std::uint32_t sessionId, std::int32_t operation, std::int32_t parameter1,
+               std::int32_t parameter2, std::int32_t* value, std::span<std::uint8_t> buffer,
+               std::uint32_t* size, std::int32_t* status) override {
+    if (operation == 99) {
+      std::unique_lock lock(mutex);
+      gateChanged.wait(lock, [this] { return gateOpen; });
+    }
+    seen = std::to_string(sessionId) + " " + std::to_string(operation) + " " +
+           std::to_string(parameter1) + " " + std::to_string(parameter2) + " " +
+           std::to_string(*value) + " " + std::string(buffer.begin(), buffer.end());
+    const std::string answer = "answer";
+    const auto n = std::min(answer.size() + 1, buffer.size());
+    std::copy_n(answer.c_str(), n, buffer.begin());
+    *value = -1;
+    *size = 300;
+    *status = 1977;
+    return S_OK;
+  }
+  HRESULT CallGen1(std::uint32_t sessionId, std::int32_t operation, std::int32_t parameter1,
+                   std::int32_t* value, std::span<std::uint8_t> buffer, std::int32_t reserved,
+                   std::int32_t* status) override {
+    seen = std::to_string(sessionId) + " " + std::to_string(operation) + " " +
+           std::to_string(parameter1) + " " + std::to_string(*value) + " " +
+           std::to_string(reserved) + " " + std::to_string(buffer.size());
+    buffer[0] = 0x03;
+    buffer[1] = 0x05;
+    *value = 0x0503;
+    *status = 0;
+    return S_OK;
+  }
+  HRESULT GetVersion(std::uint32_t* version, std::int32_t* status) override {
+    *version = 0x7105;
+    *status = 0;
+    return S_OK;
+  }
+
+  void OpenGate() {
+    std::lock_guard lock(mutex);
+    gateOpen = true;
+    gateChanged.notify_all();
+  }
+
+  std::string seen;
+  std::mutex mutex;
+  std::condition_variable gateChanged;
+  bool gateOpen = false;
+};
+
+class GrpcTransportTest : public ::testing::Test {
+ protected:
+  void TearDown() override {
+    if (echo_ != nullptr) echo_->OpenGate();
+    server_.reset();
+    SetRemoteActivator(nullptr);
+  }
+
+  void StartServer(std::vector<int> generations, GrpcComponentServer::Options options = {}) {
+    echo_ = std::make_shared<EchoServer>();
+    host_ = std::make_shared<ZorServerHost>(std::move(generations), [this](int) { return echo_; });
+    std::string error;
+    server_ = GrpcComponentServer::Start(options, host_, &error);
+    ASSERT_NE(server_, nullptr) << error;
+  }
+
+  void UseTransport(TransportOptions options = {}) {
+    SetRemoteActivator(MakeGrpcActivator(options));
+  }
+
+  String Address(const char* host = "127.0.0.1") const {
+    return FromUtf8(std::string(host) + ":" + std::to_string(server_->Port()));
+  }
+
+  HRESULT Create(int generation, std::shared_ptr<IZorLicenseServer>* object,
+                 std::optional<AuthIdentity> identity = std::nullopt, String address = {},
+                 std::optional<Guid> interfaceId = std::nullopt) {
+    ServerInfo info;
+    info.name = address.empty() ? Address() : address;
+    if (identity) {
+      info.authInfo.emplace();
+      info.authInfo->identity = std::move(identity);
+    }
+    return CoCreateInstanceEx(ClassIdOfGeneration(generation), CLSCTX_SERVER, &info,
+                              interfaceId.value_or(InterfaceIdOfGeneration(generation)), object);
+  }
+
+  std::shared_ptr<EchoServer> echo_;
+  std::shared_ptr<ZorServerHost> host_;
+  std::unique_ptr<GrpcComponentServer> server_;
+};
+
+TEST_F(GrpcTransportTest, MethodsCarryTheirArgumentsBothWays) {
+  StartServer({1, 2, 3});
+  UseTransport();
+  std::shared_ptr<IZorLicenseServer> object;
+  ASSERT_EQ(Create(3, &object), S_OK);
+
+  std::uint32_t session = 0;
+  std::int32_t status = -5;
+  ASSERT_EQ(object->LogOn(22, "PC17:3", "user1", "EU", "ZorMonitor", "1.0", &session, &status),
+            S_OK);
+  EXPECT_EQ(echo_->seen, "22|PC17:3|user1|EU|ZorMonitor|1.0");
+  EXPECT_EQ(session, 4711u);
+  EXPECT_EQ(status, 0);
+
+  std::vector<std::uint8_t> buffer(12, 'E');
+  buffer[10] = 0;
+  std::int32_t value = 7;
+  std::uint32_t size = 10;
+  ASSERT_EQ(object->Call(4711, 1403, -2, 3, &value, buffer, &size, &status), S_OK);
+  EXPECT_EQ(echo_->seen, "4711 1403 -2 3 7 EEEEEEEEEE");
+  EXPECT_STREQ(reinterpret_cast<const char*>(buffer.data()), "answer");
+  EXPECT_EQ(value, -1);
+  EXPECT_EQ(size, 300u);  // larger than offered: the caller asks again
+  EXPECT_EQ(status, 1977);
+
+  std::uint32_t version = 0;
+  ASSERT_EQ(object->GetVersion(&version, &status), S_OK);
+  EXPECT_EQ(version, 0x7105u);
+  ASSERT_EQ(object->LogOff(4711, &status), S_OK);
+  EXPECT_EQ(echo_->seen, "logoff 4711");
+
+  std::shared_ptr<IZorLicenseServer> first;
+  ASSERT_EQ(Create(1, &first), S_OK);
+  ASSERT_EQ(first->LogOnGen12("PC17", "user1", "ZorMonitor", "1.0", &session, &status), S_OK);
+  EXPECT_EQ(echo_->seen, "PC17|user1|ZorMonitor|1.0");
+  EXPECT_EQ(status, 1606);
+  std::vector<std::uint8_t> small(2, 'E');
+  value = 0;
+  ASSERT_EQ(first->CallGen1(12, 3001, 0, &value, small, 0, &status), S_OK);
+  EXPECT_EQ(echo_->seen, "12 3001 0 0 0 2");
+  EXPECT_EQ(value, 0x0503);
+  EXPECT_EQ(small, (std::vector<std::uint8_t>{0x03, 0x05}));
+}
+
+TEST_F(GrpcTransportTest, ActivationFailuresArriveAsTheirHresults) {
+  StartServer({2, 3});
+  host_->RequireIdentity(AuthIdentity(u"user1", u"EU", u"secret"));
+  UseTransport();
+  const AuthIdentity good(u"user1", u"EU", u"secret");
+  struct Case {
+    const char* name;
+    int generation;
+    std::optional<AuthIdentity> identity;
+    std::optional<Guid> interfaceId;
+    HRESULT expected;
+  } const cases[] = {
+      {"class not offered", 1, good, std::nullopt, REGDB_E_CLASSNOTREG},
+      {"no identity", 3, std::nullopt, std::nullopt, E_ACCESSDENIED},
+      {"wrong password", 3, AuthIdentity(u"user1", u"EU", u"guess"), std::nullopt, E_ACCESSDENIED},
+      {"interface not offered", 3, good, kIidZorLicenseServer2, E_NOINTERFACE},
+      {"accepted over loopback", 3, good, std::nullopt, S_OK},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::shared_ptr<IZorLicenseServer> object;
+    EXPECT_EQ(Create(c.generation, &object, c.identity, {}, c.interfaceId), c.expected);
+    EXPECT_EQ(object != nullptr, c.expected == S_OK);
+  }
+}
+
+TEST_F(GrpcTransportTest, AnUnreachableHostIsRpcServerUnavailable) {
+  StartServer({3});
+  const String address = Address();
+  server_.reset();  // nothing listens there any more
+  UseTransport();
+  std::shared_ptr<IZorLicenseServer> object;
+  EXPECT_EQ(Create(3, &object, std::nullopt, address), HR_RPC_SERVER_UNAVAILABLE);
+  EXPECT_EQ(Create(3, &object, std::nullopt, u"127.0.0.1:99999"), HR_RPC_SERVER_UNAVAILABLE);
+}
+
+TEST_F(GrpcTransportTest, AServerThatGoesAwayFailsTheCallsAndReleasesNothingTwice) {
+  StartServer({3});
+  UseTransport();
+  std::shared_ptr<IZorLicenseServer> object;
+  ASSERT_EQ(Create(3, &object), S_OK);
+  EXPECT_EQ(server_->ObjectCount(), 1u);
+  server_->Shutdown(std::chrono::milliseconds(0));
+  std::uint32_t version = 0;
+  std::int32_t status = 0;
+  EXPECT_EQ(object->GetVersion(&version, &status), HR_RPC_SERVER_UNAVAILABLE);
+  object.reset();  // its release cannot reach the server; that must not hang or fail
+}
+
+TEST_F(GrpcTransportTest, ReleasingTheProxyReleasesTheServerObject) {
+  StartServer({3});
+  UseTransport();
+  std::shared_ptr<IZorLicenseServer> object;
+  ASSERT_EQ(Create(3, &object), S_OK);
+  EXPECT_EQ(server_->ObjectCount(), 1u);
+  object.reset();
+  EXPECT_EQ(server_->ObjectCount(), 0u);
+}
+
+TEST_F(GrpcTransportTest, ACallPastItsDeadlineFailsWithTimeout) {
+  StartServer({3});
+  TransportOptions options;
+  options.deadline = std::chrono::milliseconds(300);
+  UseTransport(options);
+  std::shared_ptr<IZorLicenseServer> object;
+  ASSERT_EQ(Create(3, &object), S_OK);
+  std::vector<std::uint8_t> buffer(4);
+  std::int32_t value = 0;
+  std::uint32_t size = 4;
+  std::int32_t status = 0;
+  EXPECT_EQ(object->Call(1, 99, 0, 0, &value, buffer, &size, &status), HR_TIMEOUT);
+  echo_->OpenGate();
+}
+
+TEST_F(GrpcTransportTest, APasswordIsNotSentInTheClearToAnotherComputer) {
+  StartServer({3});
+  UseTransport();
+  std::shared_ptr<IZorLicenseServer> object;
+  // 192.0.2.1 is a documentation address: the refusal must come before any attempt to reach it.
+  EXPECT_EQ(Create(3, &object, AuthIdentity(u"user1", u"EU", u"secret"), u"192.0.2.1:47110"),
+            E_ACCESSDENIED);
+  EXPECT_EQ(Create(3, &object, AuthIdentity(u"user1", u"EU", u"secret"), u"srv.example.com"),
+            E_ACCESSDENIED);
+  // The same identity to this computer is fine.
+  EXPECT_EQ(Create(3, &object, AuthIdentity(u"user1", u"EU", u"secret"), Address("localhost")),
+            S_OK);
+}
+
+TEST(GrpcTlsTest, TheServerCertificateIsChecked) {
+  zor::test::TestCertificates certificates;
+  if (!certificates.Available()) GTEST_SKIP() << "openssl is not available";
+  auto echo = std::make_shared<EchoServer>();
+  auto host = std::make_shared<ZorServerHost>(std::vector<int>{3}, [echo](int) { return echo; });
+  GrpcComponentServer::Options serverOptions;
+  serverOptions.tlsCertFile = certificates.ServerCertFile();
+  serverOptions.tlsKeyFile = certificates.ServerKeyFile();
+  std::string error;
+  auto server = GrpcComponentServer::Start(serverOptions, host, &error);
+  ASSERT_NE(server, nullptr) << error;
+  const String address = FromUtf8("localhost:" + std::to_string(server->Port()));
+
+  struct Case {
+    const char* name;
+    std::string caFile;
+    std::string serverName;
+    HRESULT expected;
+  } const cases[] = {
+      {"trusted", certificates.CaFile(), "", S_OK},
+      {"plain client", "", "", HR_RPC_SERVER_UNAVAILABLE},
+      {"other authority", certificates.OtherCaFile(), "", HR_RPC_SERVER_UNAVAILABLE},
+      {"name not in the certificate", certificates.CaFile(), "srv.example.com",
+       HR_RPC_SERVER_UNAVAILABLE},
+      {"missing CA file", "/nonexistent/ca.pem", "", HR_RPC_SERVER_UNAVAILABLE},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TransportOptions options;
+    options.tlsCaFile = c.caFile;
+    options.tlsServerName = c.serverName;
+    SetRemoteActivator(MakeGrpcActivator(options));
+    ServerInfo info{address, AuthInfo{}};
+    info.authInfo->identity = AuthIdentity(u"user1", u"EU", u"secret");
+    std::shared_ptr<IZorLicenseServer> object;
+    EXPECT_EQ(CoCreateInstanceEx(kClsidZorLicenseServer3, CLSCTX_SERVER, &info,
+                                 kIidZorLicenseServer3, &object),
+              c.expected);
+    if (c.expected == S_OK) {
+      std::shared_ptr<IClientSecurity> security;
+      ASSERT_EQ(object->QueryClientSecurity(&security), S_OK);
+      SecurityBlanket blanket;
+      ASSERT_EQ(security->QueryBlanket(&blanket), S_OK);
+      EXPECT_EQ(blanket.authnLevel, RPC_C_AUTHN_LEVEL_PKT_PRIVACY);
+      std::uint32_t version = 0;
+      std::int32_t status = 0;
+      EXPECT_EQ(object->GetVersion(&version, &status), S_OK);
+    }
+  }
+  SetRemoteActivator(nullptr);
+}
+
+TEST(TransportOptionsTest, ReadsTheEnvironment) {
+  ::setenv("ZOR_TLS_CA", "/etc/zor/ca.pem", 1);
+  ::setenv("ZOR_CALL_DEADLINE_MS", "250", 1);
+  auto options = TransportOptions::FromEnvironment();
+  EXPECT_EQ(options.tlsCaFile, "/etc/zor/ca.pem");
+  EXPECT_EQ(options.deadline, std::chrono::milliseconds(250));
+  for (const char* bad : {"0", "-3", "12x", ""}) {
+    ::setenv("ZOR_CALL_DEADLINE_MS", bad, 1);
+    EXPECT_EQ(TransportOptions::FromEnvironment().deadline, kDefaultCallDeadline) << bad;
+  }
+  ::unsetenv("ZOR_TLS_CA");
+  ::unsetenv("ZOR_CALL_DEADLINE_MS");
+  EXPECT_TRUE(TransportOptions::FromEnvironment().tlsCaFile.empty());
+}
+
+}  // namespace
+}  // namespace zor::platform

@@ -1,0 +1,144 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+
+#include "platform/MemoryRegistry.h"
+#include "server/ServerFile.h"
+#include "support/ScopedSystemRegistry.h"
+#include "support/TempDir.h"
+
+namespace zor {
+namespace {
+
+TEST(ServerFileTest, FileNamesAndSameServers) {
+  EXPECT_EQ(CServerFile::FileNameOf(u"srv:2"), u"SRV-srv-2.QRV");
+  EXPECT_EQ(CServerFile::FileNameOf(u"a\\b/c"), u"SRV-a%b%c.QRV");
+
+  struct Row {
+    const char16_t* a;
+    const char16_t* b;
+    bool same;
+  };
+  const Row rows[] = {{u"srv01", u"SRV01.corp.example", true},
+                      {u"srv01", u"srv02.corp.example", false},
+                      {u"a.x", u"A.y", true},
+                      {u"", u"", true},
+                      {u"", u".corp", true}};
+  for (const Row& row : rows) {
+    EXPECT_EQ(CServerFile::SameServerName(row.a, row.b), row.same)
+        << ToUtf8(row.a) << " / " << ToUtf8(row.b);
+  }
+}
+
+class ServerFileFixture : public testing::Test {
+ protected:
+  void SetUp() override {
+    const std::string text =
+        "Windows Registry Editor Version 5.00\n\n"
+        "[Software\\TALVO\\OVK\\InstallInfo\\Directories]\n\"DataRoot\"=\"" +
+        dir_.str() + "/common\"\n\n[Software\\TALVO\\License\\InstallInfo\\Directories]\n" +
+        "\"DataRoot\"=\"" + dir_.str() + "/license\"\n";
+    ASSERT_EQ(registry_.Load(platform::Hive::LocalMachine, text), platform::kRegOk);
+  }
+  String Path(const std::string& relative) { return FromUtf8(dir_.str() + "/" + relative); }
+  void Write(const std::string& relative, const char16_t* primary) {
+    ASSERT_EQ(CServerFile::WriteServerFile(Path(relative), primary, nullptr, u"", u""), 0);
+  }
+
+  test::TempDir dir_;
+  platform::MemoryRegistry registry_;
+  test::ScopedSystemRegistry scoped_{registry_};
+};
+
+TEST_F(ServerFileFixture, WritesTheThreeSectionsAndReadsThemBack) {
+  const String path = Path("common/SRV-srv01.QRV");
+  const String last = u"srv02";
+  ASSERT_EQ(CServerFile::WriteServerFile(path, u"srv01", &last, u"srv02", u"10.0.0.2"), 0);
+  std::string expected = "\xFF\xFE";
+  for (char16_t c : String(u"[RdsServer]\r\nNetworkAddress=srv01\r\n[ZorPartner]\r\n"
+                           u"NetworkAddress=srv02\r\nIPAddress=10.0.0.2\r\n[LastConnected]\r\n"
+                           u"NetworkAddress=srv02\r\n")) {
+    expected.push_back(static_cast<char>(c & 0xFF));
+    expected.push_back(static_cast<char>(c >> 8));
+  }
+  EXPECT_EQ(test::TempDir::Read(ToUtf8(path)), expected);
+
+  String primary = u"x", partner = u"x", ip = u"x";
+  EXPECT_EQ(CServerFile::ReadServerFile(path, primary, partner, ip), 0);
+  EXPECT_EQ(primary, u"srv01");
+  EXPECT_EQ(partner, u"srv02");
+  EXPECT_EQ(ip, u"10.0.0.2");
+
+  EXPECT_NE(CServerFile::ReadServerFile(Path("none.QRV"), primary, partner, ip), 0);
+  EXPECT_EQ(primary + partner + ip, u"");
+}
+
+TEST_F(ServerFileFixture, RewritesThroughANewFileNeverInPlace) {
+  const String path = Path("common/SRV-srv01.QRV");
+  Write("common/SRV-srv01.QRV", u"old");
+  const std::string file = ToUtf8(path);
+  const std::string keep = dir_.str() + "/kept";
+  ASSERT_EQ(::link(file.c_str(), keep.c_str()), 0);
+  ASSERT_EQ(::chmod(file.c_str(), 0444), 0);  // read-only is cleared first
+
+  Write("common/SRV-srv01.QRV", u"new");
+  // The old file was never emptied or written over: its content stays whole under the link.
+  String primary, partner, ip;
+  CServerFile::ReadServerFile(FromUtf8(keep), primary, partner, ip);
+  EXPECT_EQ(primary, u"old");
+  CServerFile::ReadServerFile(path, primary, partner, ip);
+  EXPECT_EQ(primary, u"new");
+  int files = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(dir_.str() + "/common")) {
+    (void)entry;
+    ++files;
+  }
+  EXPECT_EQ(files, 1);  // no temporary file left behind
+}
+
+TEST_F(ServerFileFixture, FindsTheFileOfANameInTheCommonThenTheLicenseRoot) {
+  struct Row {
+    const char* name;
+    std::vector<std::pair<std::string, const char16_t*>> files;  // path, primary address
+    const char16_t* display;
+    bool found;
+    std::string expected;
+  };
+  const Row rows[] = {
+      {"CommonByName",
+       {{"common/SRV-srv01.QRV", u"x"}, {"license/SRV-srv01.QRV", u"x"}},
+       u"srv01",
+       true,
+       "common/SRV-srv01.QRV"},
+      {"LicenseByAddress",
+       {{"license/SRV-old.QRV", u"SRV01"}},
+       u"srv01",
+       true,
+       "license/SRV-old.QRV"},
+      {"LicenseByName",
+       {{"license/SRV-srv01.QRV", u"other"}},
+       u"srv01",
+       true,
+       "license/SRV-srv01.QRV"},
+      {"AnyCaseOfThePattern",
+       {{"license/srv-a.qrv", u"srv01"}},
+       u"srv01",
+       true,
+       "license/srv-a.qrv"},
+      {"NoneYet", {{"license/SRV-x.QRV", u"srv02"}}, u"srv01", false, "common/SRV-srv01.QRV"},
+  };
+  for (const Row& row : rows) {
+    std::filesystem::remove_all(dir_.str() + "/common");
+    std::filesystem::remove_all(dir_.str() + "/license");
+    for (const auto& [relative, primary] : row.files) Write(relative, primary);
+    CServerFile server(row.display);
+    EXPECT_EQ(server.FindServerFile(), row.found) << row.name;
+    EXPECT_EQ(server.File().GetFullPath(), Path(row.expected)) << row.name;
+  }
+}
+
+}  // namespace
+}  // namespace zor

@@ -1,0 +1,112 @@
+// The simulated ZOR server: answers log-on, log-off, the version question and every operation
+// the monitor sends, from a scenario, for each of the three interface generations it offers.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/ComponentRuntime.h"
+#include "tools/simulator/SimReportLog.h"
+#include "tools/simulator/SimScenario.h"
+
+namespace zor::tools {
+
+// Status codes of the simulator's own answers (the server's choice).
+inline constexpr std::int32_t kSimUnknownOperation = 1001;
+inline constexpr std::int32_t kSimBadRequest = 1002;
+inline constexpr std::int32_t kSimNoSuchConnection = 1005;
+inline constexpr std::int32_t kSimNoSuchPacket = 1006;
+inline constexpr std::int32_t kSimWrongPassword = 1292;
+inline constexpr std::int32_t kSimNotActive = 1607;
+// Roles answered in the value of operation 3016.
+inline constexpr std::int32_t kSimRolePrimary = 100;
+inline constexpr std::int32_t kSimRoleStandby = 201;
+
+// The password hash of the removal log-in: a 32-bit value over the password's 8-bit form.
+std::uint32_t SimPasswordHash(std::string_view password);
+
+class CSimServer {
+ public:
+  using Clock = std::function<std::int64_t()>;  // UTC seconds
+  using Reachable = std::function<bool(const std::string& address)>;
+
+  // `log`: where the questions are written, one line each (nullptr: nowhere); `clock`: "now".
+  CSimServer(SimScenario scenario, std::string reportFolder, std::FILE* log, Clock clock);
+  ~CSimServer();
+  CSimServer(const CSimServer&) = delete;
+  CSimServer& operator=(const CSimServer&) = delete;
+
+  // Counts the scenario's licences and writes the day files of its events. False with a reason.
+  bool Start(std::string* error);
+
+  // The activation service for this server (the generations and the identity of the scenario).
+  std::shared_ptr<platform::IComponentHost> Host();
+
+  // Answers the next `count` calls with the busy code.
+  void AddBusyCalls(int count);
+  // "auto", "yes" or "no": whether a standby is the active server.
+  void SetStandbyActive(const std::string& mode);
+  // How a standby finds out whether its primary runs (a TCP connection by default).
+  void SetReachable(Reachable reachable);
+
+  // The interface methods, for one generation.
+  platform::HRESULT LogOn(int generation, std::uint32_t clientKind, std::string_view identity,
+                          std::string_view user, std::string_view domain,
+                          std::string_view application, std::string_view version,
+                          std::uint32_t* session, std::int32_t* status);
+  platform::HRESULT LogOff(std::uint32_t session, std::int32_t* status);
+  // `size` is nullptr for generation 1, whose buffer has no size.
+  platform::HRESULT Call(int generation, std::uint32_t session, std::int32_t operation,
+                         std::int32_t parameter1, std::int32_t parameter2, std::int32_t* value,
+                         std::span<std::uint8_t> buffer, std::uint32_t* size, std::int32_t* status);
+  platform::HRESULT GetVersion(std::uint32_t* version, std::int32_t* status);
+
+  // For tests: the connection ids the server holds, clients and monitors.
+  std::vector<std::int32_t> ConnectionIds(bool monitors) const;
+  const std::string& ReportFolder() const { return log_.Folder(); }
+
+ private:
+  struct Answer;
+  struct Stream {
+    std::vector<SimLogLine> lines;
+    std::size_t next = 0;
+  };
+
+  std::int32_t Dispatch(int generation, std::uint32_t session, std::int32_t operation,
+                        std::int32_t parameter1, std::int32_t parameter2, std::int32_t* value,
+                        std::span<const std::uint8_t> input, Answer* answer);
+  bool IsActive();
+  bool WideAccepted() const;
+  SimConnection* FindConnection(std::int32_t id);
+  SimItem* FindItem(std::uint16_t packet, std::uint16_t number, bool system);
+  SimLogLine MakeLine(const SimEvent& event);
+  void Record(const SimEvent& event);
+  std::string UserRecord(const SimConnection& c, std::uint32_t mask, bool wide) const;
+  std::int32_t Release(std::uint32_t session, std::int32_t id);
+  void Log(const std::string& line);
+
+  mutable std::mutex mutex_;
+  SimScenario s_;
+  CSimReportLog log_;
+  std::FILE* logFile_;
+  Clock clock_;
+  Reachable reachable_;
+  std::int32_t nextConnection_ = 1000;
+  std::int32_t nextEvent_ = 1;
+  std::int32_t nextStream_ = 1;
+  std::int64_t lastChange_ = 0;
+  std::map<std::int32_t, Stream> streams_;
+  bool wasActive_ = false;
+  std::int64_t activeCheckedAt_ = -1;
+  bool activeCache_ = false;
+};
+
+}  // namespace zor::tools
