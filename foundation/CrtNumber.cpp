@@ -53,7 +53,12 @@ Scan ScanNumber(View text, int base) {
     int d = DigitValue(static_cast<char32_t>(text[i]));
     if (d >= base) break;
     s.any = true;
-    if (s.magnitude > (std::numeric_limits<std::uint64_t>::max() - d) / base) {
+    // The exact overflow test (a division) is only needed once the value is large.
+    constexpr std::uint64_t kSafe = std::numeric_limits<std::uint64_t>::max() / 64;
+    if (s.magnitude < kSafe) {
+      s.magnitude = s.magnitude * base + d;
+    } else if (s.overflow ||
+               s.magnitude > (std::numeric_limits<std::uint64_t>::max() - d) / base) {
       s.overflow = true;
     } else {
       s.magnitude = s.magnitude * base + d;

@@ -3,6 +3,7 @@
 #include <grpcpp/grpcpp.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <fstream>
 #include <mutex>
 #include <random>
@@ -270,6 +271,8 @@ std::unique_ptr<GrpcComponentServer> GrpcComponentServer::Start(
     return std::unique_ptr<GrpcComponentServer>();
   };
   if (host == nullptr) return fail("no component host");
+  // As the client side: the system's resolver, chosen before gRPC starts in this process.
+  ::setenv("GRPC_DNS_RESOLVER", "native", 0);
   const bool tls = !options.tlsCertFile.empty() || !options.tlsKeyFile.empty();
   std::shared_ptr<grpc::ServerCredentials> credentials;
   if (tls) {

@@ -299,6 +299,9 @@ TransportOptions TransportOptions::FromEnvironment() {
 }
 
 std::shared_ptr<IRemoteActivator> MakeGrpcActivator(const TransportOptions& options) {
+  // Server names are resolved as the system resolves them (hosts file, name service switch),
+  // not by gRPC's own DNS client. Read when gRPC starts, so set before the first channel.
+  ::setenv("GRPC_DNS_RESOLVER", "native", 0);
   return std::make_shared<GrpcActivator>(options);
 }
 

@@ -522,6 +522,23 @@ TEST_F(FailoverTest, MovesToThePartnerAndBackWhenThePrimaryAnswersAgain) {
   EXPECT_TRUE(user_.waits.empty());
 }
 
+TEST_F(FailoverTest, TakesThePartnersIpAddressWhenItsNameDoesNotResolve) {
+  WriteFile("srvA", "srvB", "10.0.0.9");
+  auto standby = Host(u"10.0.0.9");
+  standby->Serve(3)->Script(3016, {Text("srvA", 201)});
+  auto proxy = Proxy();
+  std::vector<String> asked;
+  proxy->SetResolver([&](StringView name) {
+    asked.emplace_back(name);
+    return false;
+  });
+
+  ASSERT_EQ(Connect(*proxy), 0);
+  EXPECT_EQ(standby->activations.size(), 1u);
+  EXPECT_EQ(asked, (std::vector<String>{u"srvB"}));  // the primary has no IP address to take
+  EXPECT_EQ(proxy->CurrentRecord()->address, u"srvB");
+}
+
 TEST_F(FailoverTest, AStandbyNamingAnotherPrimaryRewritesTheFile) {
   WriteFile("srv01", "", "");
   auto standby = Host(u"srv01")->Serve(3);
