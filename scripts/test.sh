@@ -17,5 +17,5 @@ cmake --build --preset asan -j"$jobs"
 ctest --preset asan
 
 cmake --preset fuzz
-cmake --build --preset fuzz -j"$jobs"
+cmake --build --preset fuzz -j"$jobs" --target zor_fuzz_targets
 bash scripts/fuzz-smoke.sh build/fuzz "${ZOR_FUZZ_SECONDS:-10}"
