@@ -35,6 +35,21 @@ class Tokens {
   std::size_t pos_ = 0;
 };
 
+// StrToLong of base 10; a field of up to nine plain digits (nearly every one) is read here
+// without the full scan.
+template <typename Ch>
+std::int32_t Number(View<Ch> text) {
+  const std::size_t n = text.size();
+  if (n == 0 || n > 9) return StrToLong(text);
+  std::int32_t value = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    const auto d = static_cast<std::uint32_t>(text[i]) - static_cast<std::uint32_t>('0');
+    if (d > 9) return StrToLong(text);
+    value = value * 10 + static_cast<std::int32_t>(d);
+  }
+  return value;
+}
+
 template <typename Ch>
 View<Ch> TrimBlanks(View<Ch> text) {
   while (!text.empty() && text.back() == Ch(' ')) text.remove_suffix(1);
@@ -80,7 +95,7 @@ template <typename Ch, std::size_t N>
 void ReadNumbers(View<Ch> text, Ch separator, std::int32_t (&out)[N]) {
   Tokens<Ch> tokens(text, separator);
   View<Ch> token;
-  for (std::size_t i = 0; i < N && tokens.Next(token); ++i) out[i] = StrToLong(token);
+  for (std::size_t i = 0; i < N && tokens.Next(token); ++i) out[i] = Number(token);
 }
 
 // The day of the line's date field while its time field is still to come (the time field
@@ -117,15 +132,15 @@ void ReadTime(CReportRecord& record, const LineDay& lineDay, View<Ch> text) {
 // "flag[,number]".
 template <typename Ch>
 void ReadPoolField(CReportRecord& record, View<Ch> text) {
-  record.flag10 = StrToLong(text) == 1;
+  record.flag10 = Number(text) == 1;
   std::size_t comma = text.find(Ch(','));
-  if (comma != View<Ch>::npos) record.number10 = StrToLong(text.substr(comma + 1));
+  if (comma != View<Ch>::npos) record.number10 = Number(text.substr(comma + 1));
 }
 
 template <typename Ch>
 void ReadEventId(CReportRecord& record, View<Ch> text) {
   std::size_t hash = text.find(Ch('#'));
-  record.eventId = hash == View<Ch>::npos ? 0 : StrToLong(text.substr(hash + 1));
+  record.eventId = hash == View<Ch>::npos ? 0 : Number(text.substr(hash + 1));
 }
 
 // One non-empty field of the 8-bit form; the user, domain, computer and bundle are hex-coded.
@@ -150,13 +165,13 @@ void ReadAnsiField(CReportRecord& r, LineDay& day, int index, std::string_view f
       r.computer = DecodeHexUtf16(f);
       break;
     case 6:
-      r.userId = StrToLong(f);
+      r.userId = Number(f);
       break;
     case 7:
       AssignAnsi(r.userHostId, TrimBlanks(f));
       break;
     case 8:
-      r.action = StrToLong(f);
+      r.action = Number(f);
       break;
     case 9:
       AssignAnsi(r.status, TrimBlanks(f));
@@ -204,13 +219,13 @@ void ReadWideField(CReportRecord& r, LineDay& day, int index, StringView f) {
       r.computer.assign(f);
       break;
     case 6:
-      r.userId = StrToLong(f);
+      r.userId = Number(f);
       break;
     case 7:
       r.userHostId.assign(TrimBlanks(f));
       break;
     case 8:
-      r.action = StrToLong(f);
+      r.action = Number(f);
       break;
     case 9:
       r.status.assign(f);
@@ -261,7 +276,7 @@ void AppendItems(StringView text, std::vector<CSMReport>& list) {
     StringView value;
     for (std::int32_t* slot : slots) {
       if (!values.Next(value)) break;
-      *slot = StrToLong(value);
+      *slot = Number(value);
     }
     list.push_back(item);
   }
@@ -377,7 +392,7 @@ void CReportRecord::GetDateGroup(std::int32_t& n, DateTimeValue& d1, DateTimeVal
     if (token == u"0") continue;  // "0": the value is not there
     switch (i) {
       case 0:
-        n = StrToLong(token);
+        n = Number(token);
         break;
       case 1:
         d1 = ReadServerDateTime(token);

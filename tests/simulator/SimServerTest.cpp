@@ -325,6 +325,7 @@ TEST_F(SimServerTest, WideVariantsNeedABuildAboveFour) {
   Start(std::string(kScenario) + "[standby]\n");
   EXPECT_EQ(Ask(3, 11500, 7).text, EncodeHexUtf16(u"Pool 7"));
   EXPECT_EQ(Ask(3, 11403).status, kSimUnknownOperation);  // 1403 has no wide variant
+  EXPECT_NE(Ask(3, 13169).status, kSimUnknownOperation);  // the second identity, wide
 
   TearDown();
   Start("[server]\nversion = 0x7104\n[packet 7]\nname = P\n");

@@ -634,7 +634,8 @@ HRESULT CSimServer::Call(int generation, std::uint32_t session, std::int32_t ope
                      " operation=" + std::to_string(operation) +
                      " p1=" + std::to_string(parameter1) + " p2=" + std::to_string(parameter2) +
                      " value=" + std::to_string(valueIn) + " size=" + std::to_string(offered);
-  const std::int32_t base = operation >= 10000 ? operation - 10000 : operation;
+  const std::int32_t base =
+      operation == 13169 ? 1169 : operation >= 10000 ? operation - 10000 : operation;
   if (base == 1701 || base == 3015 || base == 1169) {
     const std::string_view bytes(reinterpret_cast<const char*>(input.data()), input.size());
     const std::string shown =
@@ -653,7 +654,8 @@ std::int32_t CSimServer::Dispatch(int generation, std::uint32_t session, std::in
   bool wide = false;
   std::int32_t op = operation;
   if (op >= 10000) {
-    op -= 10000;
+    // The second identity's wide form is 13169, not 1169 + 10000.
+    op = op == 13169 ? 1169 : op - 10000;
     if (generation != 3 || !WideAccepted() || !IsWideOperation(op)) return kSimUnknownOperation;
     wide = true;
   }
