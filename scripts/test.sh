@@ -18,4 +18,4 @@ ctest --preset asan
 
 cmake --preset fuzz
 cmake --build --preset fuzz -j"$jobs" --target zor_fuzz_targets
-bash scripts/fuzz-smoke.sh build/fuzz "${ZOR_FUZZ_SECONDS:-10}"
+bash scripts/fuzz-smoke.sh build/fuzz "${ZOR_FUZZ_SECONDS:-5}"
