@@ -15,7 +15,8 @@ class RunModes {
   virtual int RunMonitorDialog(CMonitorManagerCL& manager) = 0;
 };
 
-// Modes of a build that has neither yet: each says so on standard error and fails.
+// Modes of a build that has neither yet: each says so on standard error; the batch run fails
+// (2), monitor mode ends with 0 as it always does.
 class UnavailableRunModes : public RunModes {
  public:
   int RunBatchReport(CMonitorManagerCL& manager, const CZorMonitorArgument& args) override;

@@ -1,13 +1,17 @@
 // zormonitor: the monitor of ZOR license servers.
-#include "app/RunModes.h"
+//
+// Exit status of a batch run ("-createreport"): 0 the report was written; 1 no connection, no
+// reporting offered, or the report run failed or had nothing to write; 2 an argument failed its
+// check; 3 no language module. Monitor mode ends with 0.
 #include "app/ZorMonitorApp.h"
+#include "app/ZorMonitorRunModes.h"
 #include "platform/rpc/GrpcTransport.h"
 
 int main(int argc, char** argv) {
   // Servers that are not in this process are reached over gRPC.
   zor::platform::InstallGrpcTransport();
   zor::CZorMonitorApp& app = zor::CZorMonitorApp::Instance();
-  zor::UnavailableRunModes modes;
+  zor::ZorMonitorRunModes modes(app.NameTable());
   const int status = app.InitInstance(argc, argv, modes);
   app.ExitInstance();
   return status;

@@ -24,9 +24,29 @@ struct Scan {
 
 // The common walk of strtol and strtoul: blanks, sign, an optional 0x for base 16 (or base 0),
 // then digits.
+// Plain decimal text (digits only, up to 18 of them, no blank or sign): the value cannot
+// overflow, so one tight loop gives what the full walk would.
+template <typename View>
+bool ScanPlainDecimal(View text, Scan& s) {
+  const std::size_t n = text.size();
+  if (n == 0 || n > 18) return false;
+  std::uint64_t value = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    const auto d = static_cast<std::uint32_t>(text[i]) - static_cast<std::uint32_t>('0');
+    if (d > 9) return false;
+    value = value * 10 + d;
+  }
+  s.any = true;
+  s.magnitude = value;
+  s.end = n;
+  return true;
+}
+
 template <typename View>
 Scan ScanNumber(View text, int base) {
   Scan s;
+  // Base 0 reads a leading 0 as octal, so only plain base 10 takes the short cut.
+  if (base == 10 && ScanPlainDecimal(text, s)) return s;
   std::size_t i = 0;
   while (i < text.size() && IsBlank(static_cast<char32_t>(text[i]))) ++i;
   if (i < text.size() && (text[i] == '+' || text[i] == '-')) {

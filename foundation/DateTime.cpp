@@ -71,7 +71,33 @@ const Clock* g_clock = nullptr;
 
 }  // namespace
 
+namespace {
+
+bool IsLeapYear(int year) {
+  return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+}
+
+int DaysInMonth(int year, int month) {
+  static constexpr int kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  return month == 2 && IsLeapYear(year) ? 29 : kDays[month - 1];
+}
+
+}  // namespace
+
 DateTimeValue DateTimeValue::FromParts(const DateTimeParts& p) {
+  // Parts of a real date and time: the value directly. Its parts read back exactly as given (the
+  // seconds survive the double to well below half a second), so the round trip below could only
+  // agree.
+  if (p.year >= 100 && p.year <= 9999 && p.month >= 1 && p.month <= 12 && p.day >= 1 &&
+      p.day <= DaysInMonth(p.year, p.month) && p.hour >= 0 && p.hour <= 23 && p.minute >= 0 &&
+      p.minute <= 59 && p.second >= 0 && p.second <= 59) {
+    const std::int64_t day =
+        DaysFromCivil(p.year, static_cast<unsigned>(p.month), static_cast<unsigned>(p.day)) +
+        kEpochOffsetDays;
+    const double value = ValueFromDaySeconds(day, p.hour * 3600 + p.minute * 60 + p.second);
+    // The first day's times after midnight lie below the smallest value.
+    return value >= kMinValue && value <= kMaxValue ? DateTimeValue(value) : DateTimeValue();
+  }
   // Out-of-range parts carry over (month 13 is January of the next year, day 31 of April is
   // 1 May); the round trip below then tells that they were not a real date.
   // 64-bit arithmetic: parts come from outside and may be anything a 32-bit number holds.

@@ -52,12 +52,17 @@ StringView ShortName(StringView name, StringView domain) {
   if (colon != StringView::npos) name = name.substr(0, colon);
   if (domain.empty()) return name;
   // The first "." followed by the domain, else the first domain followed by "\".
+  const std::size_t length = domain.size();
   for (std::size_t at = name.find(u'.'); at != StringView::npos; at = name.find(u'.', at + 1)) {
-    if (name.substr(at + 1).starts_with(domain)) return name.substr(0, at);
+    if (name.size() - at - 1 >= length && name[at + 1] == domain[0] &&
+        name.compare(at + 1, length, domain) == 0) {
+      return name.substr(0, at);
+    }
   }
-  for (std::size_t at = name.find(domain); at != StringView::npos; at = name.find(domain, at + 1)) {
-    const std::size_t end = at + domain.size();
-    if (end < name.size() && name[end] == u'\\') return name.substr(end + 1);
+  // The domains that end in front of a "\", in the order of their starts: the "\" in order.
+  for (std::size_t end = name.find(u'\\', length); end != StringView::npos;
+       end = name.find(u'\\', end + 1)) {
+    if (name.compare(end - length, length, domain) == 0) return name.substr(end + 1);
   }
   return name;
 }

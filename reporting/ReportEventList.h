@@ -127,19 +127,53 @@ class CReportEventList {
     std::map<std::int32_t, std::multiset<double>> borrowsBySource;
   };
 
+  // The events' storage: chunks of kChunkSize events carved from large regions that the
+  // system may back with huge pages, so that a year of events does not page-fault its way in
+  // one small page at a time.
+  class ChunkStore {
+   public:
+    ChunkStore() = default;
+    ~ChunkStore() { Reset(); }
+    ChunkStore(ChunkStore&& other) noexcept { *this = std::move(other); }
+    ChunkStore& operator=(ChunkStore&& other) noexcept;
+    ChunkStore(const ChunkStore&) = delete;
+    ChunkStore& operator=(const ChunkStore&) = delete;
+
+    // A further chunk of default events; throws std::bad_alloc.
+    void Add();
+    std::size_t size() const { return chunks_.size(); }
+    CReportUser* operator[](std::size_t i) const { return chunks_[i]; }
+    // Destroys every event and gives the storage back.
+    void Reset();
+
+   private:
+    struct Region {
+      void* base;
+      std::size_t bytes;
+    };
+    std::vector<CReportUser*> chunks_;
+    std::vector<Region> regions_;
+    std::size_t regionUsed_ = 0;  // bytes of the last region taken by chunks
+  };
+
   CReportUser& At(std::uint32_t index) const {
     return chunks_[index >> kChunkShift][index & (kChunkSize - 1)];
   }
   static bool HasSameMinute(const std::multiset<double>& times, double reference);
   void Link(std::uint32_t index, std::uint32_t after);
+  // Events added at the end need no block unless they are borrows; the blocks' first and last
+  // events are set again from the list before a grouped placement needs them.
+  void AddAtEnd(std::uint32_t index, const CReportUser& event);
+  void RestoreBlockEnds();
   void NoteBorrow(Block& block, const CReportUser& event);
 
-  std::vector<std::unique_ptr<CReportUser[]>> chunks_;
+  ChunkStore chunks_;
   std::vector<std::uint32_t> next_;
   std::uint32_t used_ = 0;  // slots holding events (placed or dropped ones are reused)
   std::uint32_t head_ = kNone;
   std::uint32_t tail_ = kNone;
   std::size_t count_ = 0;
+  bool endsStale_ = false;  // some blocks' first and last events are not noted
   std::unordered_map<Key, Block, KeyHash, KeyEqual> blocks_;
 };
 

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <bit>
 #include <cerrno>
 #include <cstring>
 #include <new>
@@ -124,8 +125,12 @@ bool CReportLogReader::ReadLine(String& out) {
       const std::size_t units = (stop - begin_) / 2;
       out.resize(units);
       const unsigned char* p = data + begin_;
-      for (std::size_t i = 0; i < units; ++i) {
-        out[i] = static_cast<char16_t>(p[2 * i] | (p[2 * i + 1] << 8));
+      if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(out.data(), p, units * 2);
+      } else {
+        for (std::size_t i = 0; i < units; ++i) {
+          out[i] = static_cast<char16_t>(p[2 * i] | (p[2 * i + 1] << 8));
+        }
       }
       begin_ = at + 2;
     } else {

@@ -546,8 +546,24 @@ bool CReportingBase::WriteListSection(const CReportingCtrl& section, std::int16_
   bool wrote = false;
   String cell;
   String stateText;
+  struct {
+    const CReportLayoutColumn* column = nullptr;
+    String text;
+    bool keep = true;
+  } userMemo;
+
+  // The names live apart from the events: ask for them a few events ahead, as nearly every
+  // event's first cell is its name.
+  constexpr int kAhead = 4;
+  auto ahead = events.begin();
+  for (int i = 0; i < kAhead && ahead != events.end(); ++i) ++ahead;
 
   for (const CReportUser& event : events) {
+    if (ahead != events.end()) {
+      __builtin_prefetch(ahead->user.data());
+      __builtin_prefetch(ahead->computer.data());
+      ++ahead;
+    }
     line_.Clear();
     bool keep = true;
     for (const CReportLayoutColumn& column : layout.Columns()) {
@@ -567,7 +583,14 @@ bool CReportingBase::WriteListSection(const CReportingCtrl& section, std::int16_
               return index == 0 ? event.domain : String(ShortName(event.user, event.domain));
             });
           }
-          keep = filter.MatchText(cell);
+          // A user's events mostly come one after the other: the same name, the same answer.
+          if (!filter.HasFilter()) break;
+          if (&column != userMemo.column || cell != userMemo.text) {
+            userMemo.column = &column;
+            userMemo.text = cell;
+            userMemo.keep = filter.MatchText(cell);
+          }
+          keep = userMemo.keep;
           break;
         case kKindUserId:
           AppendUnsigned(cell, static_cast<std::uint32_t>(event.userId));
@@ -691,13 +714,33 @@ bool CReportingBase::WriteSummaryFromLog(const CReportingCtrl& section) {
   const CReportLayoutColumn* dateColumn = layout.FirstOfKind(kKindDateTime);
   bool wrote = false;
 
+  // Events in a row mostly share their bundle: the pattern runs only when the bundle changes.
+  struct {
+    const CReportLayoutColumn* column = nullptr;
+    String text;
+    bool keep = true;
+  } bundleMemo;
+
+  constexpr int kAhead = 4;
+  auto ahead = events_.begin();
+  for (int i = 0; i < kAhead && ahead != events_.end(); ++i) ++ahead;
+
   for (const CReportUser& event : events_) {
+    if (ahead != events_.end()) {
+      __builtin_prefetch(ahead->bundle.data());
+      ++ahead;
+    }
     if (event.bundle.empty() != defaultBundle || IsServerEvent(event.action)) continue;
     const String singleLog(SingleLogText(event.singleLog));
     bool keep = true;
     for (const CReportLayoutColumn& column : layout.Columns()) {
       if (column.ctrl->kind == kKindBundle) {
-        keep = column.filter.MatchText(event.bundle);
+        if (&column != bundleMemo.column || event.bundle != bundleMemo.text) {
+          bundleMemo.column = &column;
+          bundleMemo.text = event.bundle;
+          bundleMemo.keep = column.filter.MatchText(event.bundle);
+        }
+        keep = bundleMemo.keep;
       } else if (column.ctrl->kind == kKindSingleLog) {
         keep = column.filter.Match(event.singleLog, singleLog);
       }

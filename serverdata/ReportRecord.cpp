@@ -1,6 +1,7 @@
 #include "serverdata/ReportRecord.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 #include "foundation/CrtNumber.h"
@@ -250,13 +251,43 @@ void ReadWideField(CReportRecord& r, LineDay& day, int index, StringView f) {
   }
 }
 
+std::size_t FindTab(std::string_view line, std::size_t pos) {
+  const void* hit = std::memchr(line.data() + pos, '\t', line.size() - pos);
+  return hit == nullptr ? std::string_view::npos
+                        : static_cast<std::size_t>(static_cast<const char*>(hit) - line.data());
+}
+
+// Four code units at a time: the lowest lane that holds a TAB is the first TAB (a borrow in the
+// test only runs upwards, from a lane that is a TAB).
+std::size_t FindTab(StringView line, std::size_t pos) {
+  const char16_t* p = line.data();
+  const std::size_t n = line.size();
+  std::size_t i = pos;
+  if constexpr (std::endian::native == std::endian::little) {
+    constexpr std::uint64_t kOnes = 0x0001000100010001ull;
+    constexpr std::uint64_t kHigh = 0x8000800080008000ull;
+    constexpr std::uint64_t kTabs = 0x0009000900090009ull;
+    for (; i + 4 <= n; i += 4) {
+      std::uint64_t v;
+      std::memcpy(&v, p + i, sizeof v);
+      const std::uint64_t x = v ^ kTabs;
+      const std::uint64_t hit = (x - kOnes) & ~x & kHigh;
+      if (hit != 0) return i + static_cast<std::size_t>(std::countr_zero(hit)) / 16;
+    }
+  }
+  for (; i < n; ++i) {
+    if (p[i] == u'\t') return i;
+  }
+  return StringView::npos;
+}
+
 // Every TAB ends a field, so an empty field keeps its place and its default in both forms.
 template <typename Ch, typename ReadField>
 void ReadFields(CReportRecord& record, View<Ch> line, int fieldCount, ReadField readField) {
   LineDay day;
   std::size_t pos = 0;
   for (int index = 0; index < fieldCount; ++index) {
-    std::size_t end = line.find(Ch('\t'), pos);
+    std::size_t end = FindTab(line, pos);
     View<Ch> field = line.substr(pos, end == View<Ch>::npos ? View<Ch>::npos : end - pos);
     if (!field.empty()) readField(record, day, index, field);
     if (end == View<Ch>::npos) break;
@@ -264,21 +295,30 @@ void ReadFields(CReportRecord& record, View<Ch> line, int fieldCount, ReadField 
   }
 }
 
+// Entries at ",", values at "/" (runs of either count as one), in one walk.
 void AppendItems(StringView text, std::vector<CSMReport>& list) {
-  Tokens<char16_t> entries(text, u',');
-  StringView entry;
-  while (entries.Next(entry)) {
+  const char16_t* p = text.data();
+  const char16_t* const end = p + text.size();
+  while (p < end) {
+    if (*p == u',') {
+      ++p;
+      continue;
+    }
+    const char16_t* entryEnd = p;
+    while (entryEnd < end && *entryEnd != u',') ++entryEnd;
     CSMReport item;
     // The order in which the text gives the values.
     std::int32_t* const slots[] = {&item.number,   &item.issued, &item.inUse,   &item.borrowIssued,
                                    &item.borrowed, &item.value5, &item.changing};
-    Tokens<char16_t> values(entry, u'/');
-    StringView value;
     for (std::int32_t* slot : slots) {
-      if (!values.Next(value)) break;
-      *slot = Number(value);
+      while (p < entryEnd && *p == u'/') ++p;
+      if (p == entryEnd) break;
+      const char16_t* value = p;
+      while (p < entryEnd && *p != u'/') ++p;
+      *slot = Number(StringView(value, static_cast<std::size_t>(p - value)));
     }
     list.push_back(item);
+    p = entryEnd;
   }
 }
 

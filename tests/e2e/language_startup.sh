@@ -69,7 +69,8 @@ case="German installed"
 arrange german en-US de-DE
 run -Lang:1031
 expect "kann nicht geöffnet werden"
-run -Lang:1031 -silent
+# A server that is not there: the run ends quietly (424, shown even when silent, needs no name).
+run -Lang:1031 -silent -Servername:127.0.0.1:1
 expect_not "QAV"
 
 case="no module at all"

@@ -24,6 +24,10 @@ TEST(ReportColumnsTest, ShortNames) {
       {u"user1", u"", u"user1"},
       {u"x.CORP.CORP\\y", u"CORP", u"x"},
       {u"", u"CORP", u""},
+      {u"CORPCORP\\u", u"CORP", u"u"},  // the second domain ends at the "\\"
+      {u"\\CORP", u"CORP", u"\\CORP"},
+      {u"a.COR", u"CORP", u"a.COR"},
+      {u"COR\\x.CORP", u"CORP", u"COR\\x"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(ShortName(c.name, c.domain), StringView(c.expected))

@@ -143,6 +143,18 @@ class PlainCollector {
  public:
   explicit PlainCollector(bool sortByOrigin) : sortByOrigin_(sortByOrigin) {}
 
+  // Adds at the end, whatever the event is (as the present users are added).
+  void Append(const CReportRecord& record, int source) {
+    std::int32_t n = 0;
+    DateTimeValue d1, d2, d3;
+    record.GetDateGroup(n, d1, d2, d3);
+    events_.push_back(PlainEvent{record.eventId, record.user, record.domain, record.computer,
+                                 record.action, source,
+                                 (d1.IsValid() ? d1 : record.timestamp).Value()});
+  }
+  void SetSortByOrigin(bool on) { sortByOrigin_ = on; }
+  bool StartSeen() const { return startSeen_; }
+
   void Add(const CReportRecord& record, int source) {
     if (record.user.empty() || !record.timestamp.IsValid()) return;
     std::int32_t n = 0;
@@ -242,6 +254,42 @@ TEST(ReportEventListTest, PlacesEventsAsThePlainWalkDoesOnRandomRecords) {
       for (const CReportUser& event : engine.Events()) ids.push_back(event.eventId);
       EXPECT_EQ(ids, plain.Ids());
     }
+  }
+}
+
+// Events added at the end and events placed in either order, mixed in one list.
+TEST(ReportEventListTest, MixedAppendsAndPlacementsFollowThePlainWalk) {
+  const int actions[] = {10, 20, 30, 30, 31, 100};
+  const char16_t* users[] = {u"anna", u"bert", u"carl"};
+  for (unsigned seed = 1; seed <= 6; ++seed) {
+    SCOPED_TRACE(testing::Message() << "seed=" << seed);
+    std::mt19937 random(seed);
+    auto pick = [&random](int n) { return static_cast<int>(random() % n); };
+    CReportEventList list;
+    PlainCollector plain(false);
+    const DateTimeValue base = At(2024, 3, 5, 8, 0, 0);
+    for (int i = 0; i < 1500; ++i) {
+      CReportRecord record;
+      record.eventId = i;
+      record.user = users[pick(3)];
+      record.computer = u"pc";
+      record.action = actions[pick(6)];
+      record.timestamp = DateTimeValue::FromUnixSeconds(base.ToUnixSeconds() + pick(600));
+      const int source = 1 + pick(2);
+      const int how = pick(5);  // 0: at the end, 1 and 2: by origin, else grouped
+      if (how == 0) {
+        list.Append(CReportUser::FromRecord(record, source));
+        plain.Append(record, source);
+        continue;
+      }
+      const bool sortByOrigin = how <= 2;
+      plain.SetSortByOrigin(sortByOrigin);
+      plain.Add(record, source);
+      list.Insert(CReportUser::FromRecord(record, source), sortByOrigin, plain.StartSeen());
+    }
+    std::vector<int> ids;
+    for (const CReportUser& event : list) ids.push_back(event.eventId);
+    EXPECT_EQ(ids, plain.Ids());
   }
 }
 

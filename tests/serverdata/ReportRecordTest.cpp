@@ -377,6 +377,8 @@ TEST(ReportRecordTest, ItemListsInTextOrderWithDefaults) {
       {u"1/2/3/4/5/6/7/8", {{1, 2, 4, 3, 5, 6, 7}}},
       {u",,3//4,", {{3, 4, 0, 0, 0, -1, -1}}},
       {u"", {}},
+      // Values that are not plain digits read as the C runtime reads them.
+      {u" 5/-3/x2/+4,99999999999", {{5, -3, 4, 0, 0, -1, -1}, {2147483647, 0, 0, 0, 0, -1, -1}}},
   };
   for (const auto& c : cases) {
     CReportRecord record;

@@ -1,0 +1,62 @@
+// One batch report run ("createreport"): connects to the named server, checks the arguments,
+// works out the period, makes one report through the reporting driver and closes the connection
+// on every way out. Its result is the process's exit status, so scripts and schedulers can tell
+// a written report from one that was not.
+#pragma once
+
+#include <cstdint>
+
+#include "app/ZorMonitorArgument.h"
+#include "foundation/DateTime.h"
+#include "foundation/String.h"
+#include "platform/UserInteraction.h"
+#include "server/MonitorManagerCL.h"
+#include "serverdata/NameSource.h"
+
+namespace zor {
+
+class CBatchReportRun {
+ public:
+  // Exit statuses, the same as zorreport's.
+  static constexpr int kWritten = 0;         // the report file was written
+  static constexpr int kNotWritten = 1;      // no connection, no reporting, or the run failed
+  static constexpr int kCheckFailed = 2;     // an argument did not pass its check
+  static constexpr int kLanguageFailed = 3;  // no language module (start-up)
+
+  // Message ids.
+  static constexpr std::int32_t kMsgNoDefinition = 410;
+  static constexpr std::int32_t kMsgNoDefaultFolder = 413;
+  static constexpr std::int32_t kMsgDefinitionMissing = 415;
+  static constexpr std::int32_t kMsgFolderMissing = 416;
+  static constexpr std::int32_t kMsgReportWritten = 422;
+  static constexpr std::int32_t kMsgNoServerName = 424;
+  static constexpr std::int32_t kMsgNoReporting = 425;
+  static constexpr std::int32_t kReportCaption = 1094;
+
+  // names may be nullptr. The clock gives "now" for a period that ends now.
+  CBatchReportRun(CMonitorManagerCL& manager, const NameSource* names, const Clock& clock);
+
+  // Where messages are shown; nullptr for the process's current user interaction.
+  void SetUserInteraction(platform::UserInteraction* interaction) { interaction_ = interaction; }
+
+  int Run(const CZorMonitorArgument& args);
+
+  // 0, or the id of the last failed check or the connection's failure.
+  std::int32_t Status() const { return status_; }
+
+ private:
+  int RunConnected(const CZorMonitorArgument& args);
+  // Sets the status and shows the message unless silent.
+  void Fail(std::int32_t id, const String& text1 = String(), const String& text2 = String());
+  void Show(std::int32_t id, const String& text1 = String(), const String& text2 = String());
+
+  CMonitorManagerCL& manager_;
+  const NameSource* names_;
+  const Clock& clock_;
+  platform::UserInteraction* interaction_ = nullptr;
+  bool silent_ = false;
+  bool checkFailed_ = false;
+  std::int32_t status_ = 0;
+};
+
+}  // namespace zor

@@ -1,0 +1,401 @@
+// End to end: the built zormonitor makes batch reports against the built zor-simulator on a
+// loopback port, in a settings store prepared by the built zor-setup. Every wait is bounded and
+// every started process is ended by the fixture.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "support/TempDir.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+fs::path Program(const std::string& name) {
+  std::error_code ec;
+  fs::path dir = fs::read_symlink("/proc/self/exe", ec).parent_path();
+  for (int up = 0; up < 4 && !dir.empty(); ++up, dir = dir.parent_path()) {
+    if (fs::exists(dir / "bin" / name)) return dir / "bin" / name;
+  }
+  return {};
+}
+
+std::string Read(const fs::path& p) {
+  return zor::test::TempDir::Read(p);
+}
+
+std::string Quote(const std::string& s) {
+  std::string out = "'";
+  for (char c : s) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return out + "'";
+}
+
+// The report's lines, from UTF-16LE (the texts compared are ASCII), without CR LF.
+std::vector<std::string> ReportLines(const std::string& bytes) {
+  std::vector<std::string> lines(1);
+  for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) {
+    const unsigned c = static_cast<unsigned char>(bytes[i]) |
+                       static_cast<unsigned>(static_cast<unsigned char>(bytes[i + 1])) << 8;
+    if (c == '\n') {
+      lines.emplace_back();
+    } else if (c != '\r') {
+      lines.back().push_back(c < 0x80 ? static_cast<char>(c) : '?');
+    }
+  }
+  lines.pop_back();  // behind the last line end
+  return lines;
+}
+
+// A server with a few days of activity in March 2024, a borrower, and events for both logs.
+constexpr const char* kScenario = R"([server]
+name = E2ESRV
+serial = 4711
+end-date = 31.12.2030
+
+[failover]
+primary = E2ESRV
+standby = E2ESB
+standby-active = yes
+
+[packet 1]
+name = Office
+system 1 = total 5, limit 2
+module 1 = total 5
+module 2 = total 3
+
+[packet 2]
+name = Field Pool
+pool = yes
+system 5 = total 2, limit 2
+module 8 = total 2
+
+[client 101]
+computer = PC-101
+user = anna
+domain = CORP
+program = Design
+login = 04.03.2024 08:00
+packet = 1
+systems = 1
+modules = 1, 2
+
+[client 102]
+computer = NB-102
+user = ben
+domain = CORP
+program = Survey
+login = 01.03.2024 15:00
+borrowed-until = 20.03.2024
+packet = 2
+systems = 5
+modules = 8
+
+[events]
+02.03.2024 10:00 OUT 101 status=1270
+02.03.2024 02:10 ZORSTANDBYACTIVE standby
+02.03.2024 02:15 OUT 101 standby
+02.03.2024 02:40 IN 101 standby
+03.03.2024 02:40 ZORSYNCHRONIZE standby
+
+[report]
+activity-days = 4
+activity-from = 01.03.2024
+)";
+
+// Every event of the period, one line per system or module, with the log it came from.
+constexpr const char* kDefinition = R"(<?xml version="1.0" encoding="UTF-8"?>
+<logfile name="events" extension="txt" path="out" date="%d.%m.%Y" time="%H:%M:%S"
+         separator="semicolon" sortorigin="True">
+  <head><text>Events</text></head>
+  <list>
+    <datetime header="Time"/>
+    <username header="User"/>
+    <usercomputer header="Computer"/>
+    <action header="Action"/>
+    <module header="System or module"/>
+    <state header="State"/>
+    <bundle header="Bundle"/>
+    <totalinuse header="In use"/>
+    <logfrom header="Log"/>
+  </list>
+</logfile>
+)";
+
+constexpr const char* kPeriod[] = {"-From:01.03.2024", "-To:05.03.2024 23:59:59", "-Timezone:UTC"};
+
+struct Outcome {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+
+class BatchReportE2ETest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    monitor_ = Program("zormonitor");
+    simulator_ = Program("zor-simulator");
+    const fs::path setup = Program("zor-setup");
+    ASSERT_FALSE(monitor_.empty()) << "zormonitor is not built";
+    ASSERT_FALSE(simulator_.empty()) << "zor-simulator is not built";
+    ASSERT_FALSE(setup.empty()) << "zor-setup is not built";
+    fs::create_directories(dir_.path() / "registry");
+    fs::create_directories(dir_.path() / "data");
+    dir_.Write("scenario.txt", kScenario);
+    dir_.Write("events.xml", kDefinition);
+    const std::string command = "ZOR_REGISTRY_DIR=" + Quote(dir_.str() + "/registry") + " " +
+                                Quote(setup.string()) + " >/dev/null 2>&1";
+    ASSERT_EQ(std::system(command.c_str()), 0) << "zor-setup failed";
+    // Server files are looked for in the common data root, which points into the test's folder.
+    std::ofstream(dir_.path() / "registry" / "HKLM.reg", std::ios::app)
+        << "\n[Software\\TALVO\\OVK\\InstallInfo\\Directories]\n\"DataRoot\"=\"" << dir_.str()
+        << "/data/\"\n";
+  }
+
+  void TearDown() override {
+    for (pid_t pid : children_) Stop(pid);
+  }
+
+  // Starts a process with its output in files; it is ended by the fixture at the latest.
+  pid_t Spawn(const std::string& command) {
+    const char* argv[] = {"/bin/sh", "-c", command.c_str(), nullptr};
+    pid_t pid = -1;
+    if (::posix_spawn(&pid, "/bin/sh", nullptr, nullptr, const_cast<char**>(argv), environ) != 0) {
+      return -1;
+    }
+    children_.push_back(pid);
+    return pid;
+  }
+
+  // Ends the process (and the program the shell runs with exec) and collects it.
+  void Stop(pid_t pid) {
+    if (pid <= 0) return;
+    ::kill(pid, SIGTERM);
+    if (WaitFor(pid, 5s) < 0) {
+      ::kill(pid, SIGKILL);
+      ::waitpid(pid, nullptr, 0);
+    }
+    std::erase(children_, pid);
+  }
+
+  // The exit status, or -1 when the process did not end within the time.
+  static int WaitFor(pid_t pid, std::chrono::milliseconds limit) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    int raw = 0;
+    while (true) {
+      const pid_t r = ::waitpid(pid, &raw, WNOHANG);
+      if (r == pid) return WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
+      if (r < 0) return -2;
+      if (std::chrono::steady_clock::now() > end) return -1;
+      std::this_thread::sleep_for(20ms);
+    }
+  }
+
+  // True once the file holds the text, false when the time ran out.
+  static bool WaitForText(const fs::path& file, const std::string& text,
+                          std::chrono::milliseconds limit) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (Read(file).find(text) == std::string::npos) {
+      if (std::chrono::steady_clock::now() > end) return false;
+      std::this_thread::sleep_for(20ms);
+    }
+    return true;
+  }
+
+  // Starts a simulator of the scenario on a free loopback port and writes the server file of
+  // `name` for it. The port, or 0 when it did not start.
+  int StartServer(const std::string& name, const std::string& options) {
+    const std::string tag = name + std::to_string(children_.size());
+    const fs::path out = dir_.path() / (tag + ".out");
+    Spawn("exec " + Quote(simulator_.string()) + " --scenario " +
+          Quote(dir_.str() + "/scenario.txt") + " --host 127.0.0.1 --port 0 --report-dir " +
+          Quote(dir_.str() + "/logs") + " --log " + Quote(dir_.str() + "/" + tag + ".log") + " " +
+          options + " >" + Quote(out.string()) + " 2>" + Quote(dir_.str() + "/" + tag + ".err"));
+    if (!WaitForText(out, "\n", 10s)) return 0;
+    const std::string line = Read(out);
+    const std::size_t at = line.find("listening on ");
+    if (at == std::string::npos) return 0;
+    const int port = std::atoi(line.c_str() + at + 13);
+    serverLog_ = dir_.path() / (tag + ".log");
+    WriteServerFile(name, port);
+    return port;
+  }
+
+  void WriteServerFile(const std::string& name, int port) {
+    const std::string address = "127.0.0.1:" + std::to_string(port);
+    const std::string text = "[RdsServer]\r\nNetworkAddress=" + address +
+                             "\r\n[ZorPartner]\r\nNetworkAddress=\r\nIPAddress=\r\n"
+                             "[LastConnected]\r\nNetworkAddress=" +
+                             address + "\r\n";
+    std::string bytes = "\xFF\xFE";
+    for (char c : text) {
+      bytes.push_back(c);
+      bytes.push_back('\0');
+    }
+    dir_.Write("data/SRV-" + name + ".QRV", bytes);
+  }
+
+  std::string MonitorCommand(const std::vector<std::string>& args) const {
+    std::string command = "cd " + Quote(dir_.str()) +
+                          " && exec env ZOR_REGISTRY_DIR=" + Quote(dir_.str() + "/registry") +
+                          " TZ=UTC LC_ALL=C.UTF-8 timeout 60 " + Quote(monitor_.string()) +
+                          " -createreport -Lang:1033";
+    for (const std::string& a : args) command += " " + Quote(a);
+    return command + " >" + Quote(dir_.str() + "/stdout") + " 2>" + Quote(dir_.str() + "/stderr");
+  }
+
+  Outcome Collect(int status) {
+    Outcome o;
+    o.status = status;
+    o.out = Read(dir_.path() / "stdout");
+    o.err = Read(dir_.path() / "stderr");
+    return o;
+  }
+
+  Outcome Monitor(const std::vector<std::string>& args) {
+    const int raw = std::system(MonitorCommand(args).c_str());
+    return Collect(WIFEXITED(raw) ? WEXITSTATUS(raw) : -1);
+  }
+
+  Outcome Report(const std::string& server, std::vector<std::string> extra = {}) {
+    std::vector<std::string> args = {"-Servername:" + server, "-Xmlfile:events.xml"};
+    args.insert(args.end(), std::begin(kPeriod), std::end(kPeriod));
+    args.insert(args.end(), extra.begin(), extra.end());
+    return Monitor(args);
+  }
+
+  // The event lines of the report just written (below its column headings); the file is removed.
+  std::vector<std::string> TakeEventLines() {
+    const fs::path report = dir_.path() / "out" / "events.txt";
+    std::vector<std::string> lines = ReportLines(Read(report));
+    fs::remove(report);
+    if (lines.size() < 2) return {};
+    return std::vector<std::string>(lines.begin() + 2, lines.end());
+  }
+
+  zor::test::TempDir dir_;
+  fs::path monitor_;
+  fs::path simulator_;
+  fs::path serverLog_;
+  std::vector<pid_t> children_;
+};
+
+// Both transfer forms of the stream: hex-coded lines on generation 3, 8-bit lines on 2.
+class StreamFormTest : public BatchReportE2ETest,
+                       public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(StreamFormTest, StreamAndDayFilesGiveTheSameEvents) {
+  ASSERT_NE(StartServer("E2ESRV", std::string("--role standalone --generations ") + GetParam()), 0);
+  const Outcome stream = Report("E2ESRV");
+  ASSERT_EQ(stream.status, 0) << stream.err;
+  const std::vector<std::string> fromStream = TakeEventLines();
+
+  const Outcome direct = Report("E2ESRV", {"-Readdirect", "-Zorpath:" + dir_.str() + "/logs"});
+  ASSERT_EQ(direct.status, 0) << direct.err;
+  const std::vector<std::string> fromFiles = TakeEventLines();
+
+  ASSERT_GT(fromStream.size(), 20u) << "the scenario's activity is missing";
+  EXPECT_EQ(fromStream, fromFiles);
+  for (const std::string& line : fromStream)
+    EXPECT_NE(line.find(";ZOR-Primary"), std::string::npos);
+  // The stream was read and ended.
+  const std::string log = Read(serverLog_);
+  EXPECT_NE(log.find("operation=1608"), std::string::npos);
+  EXPECT_NE(log.find("operation=1703"), std::string::npos);
+  EXPECT_NE(log.find("logoff"), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(Generations, StreamFormTest, ::testing::Values("3", "2"),
+                         [](const auto& row) {
+                           return std::string(row.param[0] == '3' ? "HexLines" : "EightBitLines");
+                         });
+
+TEST_F(BatchReportE2ETest, StandbyServerMarksEveryLine) {
+  ASSERT_NE(StartServer("E2ESB", "--role standby"), 0);
+  const Outcome o = Report("E2ESB");
+  ASSERT_EQ(o.status, 0) << o.err;
+  const std::vector<std::string> lines = TakeEventLines();
+  ASSERT_GE(lines.size(), 3u);
+  for (const std::string& line : lines) {
+    EXPECT_EQ(line.substr(line.rfind(';') + 1), "ZOR-Standby") << line;
+  }
+  EXPECT_NE(Read(serverLog_).find("operation=1608 p1=0 p2=0 value=0 size=2 -> status=0 value=95"),
+            std::string::npos);
+}
+
+TEST_F(BatchReportE2ETest, SilentRunWithAMissingDefinitionShowsNothing) {
+  ASSERT_NE(StartServer("E2ESRV", "--role standalone"), 0);
+  std::vector<std::string> args = {"-Servername:E2ESRV", "-Xmlfile:missing.xml", "-silent"};
+  args.insert(args.end(), std::begin(kPeriod), std::end(kPeriod));
+  const Outcome o = Monitor(args);
+  EXPECT_EQ(o.status, 2);
+  EXPECT_EQ(o.out, "");
+  EXPECT_EQ(o.err, "");
+  EXPECT_FALSE(fs::exists(dir_.path() / "out"));
+  EXPECT_NE(Read(serverLog_).find("logoff"), std::string::npos) << "the connection stayed open";
+}
+
+// Checks that fail end the run with status 2 after their message, the connection closed.
+struct CheckRow {
+  const char* name;
+  std::vector<std::string> args;
+  const char* message;
+};
+
+class FailedCheckTest : public BatchReportE2ETest,
+                        public ::testing::WithParamInterface<CheckRow> {};
+
+TEST_P(FailedCheckTest, EndsWithTheCheckStatus) {
+  ASSERT_NE(StartServer("E2ESRV", "--role standalone"), 0);
+  std::vector<std::string> args = {"-Servername:E2ESRV", "-Xmlfile:events.xml"};
+  args.insert(args.end(), GetParam().args.begin(), GetParam().args.end());
+  const Outcome o = Monitor(args);
+  EXPECT_EQ(o.status, 2) << o.err;
+  EXPECT_NE(o.err.find(GetParam().message), std::string::npos) << o.err;
+  EXPECT_FALSE(fs::exists(dir_.path() / "out"));
+  EXPECT_NE(Read(serverLog_).find("logoff"), std::string::npos) << "the connection stayed open";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Periods, FailedCheckTest,
+    ::testing::Values(CheckRow{"ToOfNoDate", {"-From:01.04.2024", "-To:31.04.2024"}, "[QAV 04.14]"},
+                      CheckRow{
+                          "ToBeforeFrom", {"-From:02.03.2024", "-To:01.03.2024"}, "[QAV 04.14]"},
+                      CheckRow{"YearAndAnHour", {"-Lastdays:365", "-Lasthours:1"}, "[QAV 04.11]"},
+                      CheckRow{"MissingLogFolder",
+                               {"-Lastdays:1", "-Readdirect", "-Zorpath:/nonexistent/zor"},
+                               "[QAV 04.16]"}),
+    [](const auto& row) { return std::string(row.param.name); });
+
+TEST_F(BatchReportE2ETest, ServerGoingAwayDuringTheStreamEndsTheRun) {
+  // Each line of the stream is answered late, so the server can go while the run reads it.
+  std::string scenario = kScenario;
+  scenario.replace(scenario.find("serial = 4711"), 13,
+                   "serial = 4711\ndelay-operation = 11702\ndelay-ms = 20000");
+  dir_.Write("scenario.txt", scenario);
+  ASSERT_NE(StartServer("E2ESRV", "--role standalone"), 0);
+  const pid_t server = children_.back();
+  const pid_t run = Spawn(MonitorCommand(
+      {"-Servername:E2ESRV", "-Xmlfile:events.xml", kPeriod[0], kPeriod[1], kPeriod[2]}));
+  ASSERT_TRUE(WaitForText(serverLog_, "operation=1701", 20s)) << Read(serverLog_);
+  ::kill(server, SIGKILL);
+  const int status = WaitFor(run, 40s);
+  std::erase(children_, run);
+  const Outcome o = Collect(status);
+  EXPECT_EQ(o.status, 1) << o.err;
+  EXPECT_EQ(o.err.find("has been written"), std::string::npos) << o.err << Read(serverLog_);
+}
+
+}  // namespace
