@@ -1,5 +1,6 @@
 #include "app/ZorMonitorArgument.h"
 
+#include "app/CommandLine.h"
 #include "foundation/CrtNumber.h"
 
 namespace zor {
@@ -18,10 +19,9 @@ void CZorMonitorArgument::ParseArgument(StringView text, bool is_switch, bool /*
     read_direct_ = true;
     return;
   }
-  const std::size_t colon = text.find(u':');
-  if (colon == StringView::npos) return;
-  const StringView key = text.substr(0, colon + 1);
-  const StringView rest = text.substr(colon + 1);
+  StringView key;
+  StringView rest;
+  if (!SplitSwitch(text, key, rest)) return;
 
   if (EqualsNoCase(key, u"Timezone:")) {
     if (EqualsNoCase(rest, u"UTC")) utc_ = true;
@@ -45,12 +45,9 @@ void CZorMonitorArgument::ParseArgument(StringView text, bool is_switch, bool /*
 }
 
 void ParseCommandLine(CZorMonitorArgument& args, int argc, const char* const* argv) {
-  for (int i = 1; i < argc; ++i) {
-    String text = FromLocal(argv[i] ? argv[i] : "");
-    const bool is_switch = !text.empty() && (text[0] == u'-' || text[0] == u'/');
-    if (is_switch) text.erase(0, 1);
-    args.ParseArgument(text, is_switch, i == argc - 1);
-  }
+  WalkCommandLine(argc, argv, [&](StringView text, bool is_switch, bool is_last) {
+    args.ParseArgument(text, is_switch, is_last);
+  });
 }
 
 }  // namespace zor

@@ -1,5 +1,6 @@
 #include "reporting/zorreport/ZorReportArgument.h"
 
+#include "app/CommandLine.h"
 #include "foundation/CrtNumber.h"
 
 namespace zor {
@@ -10,10 +11,9 @@ void CZorReportArgument::ParseArgument(StringView text, bool isSwitch) {
     silent_ = true;
     return;
   }
-  const std::size_t colon = text.find(u':');
-  if (colon == StringView::npos) return;
-  const StringView key = text.substr(0, colon + 1);
-  const StringView rest = text.substr(colon + 1);
+  StringView key;
+  StringView rest;
+  if (!SplitSwitch(text, key, rest)) return;
 
   if (EqualsNoCase(key, u"Timezone:")) {
     if (EqualsNoCase(rest, u"UTC")) utc_ = true;
@@ -37,12 +37,8 @@ void CZorReportArgument::ParseArgument(StringView text, bool isSwitch) {
 }
 
 void ParseZorReportCommandLine(CZorReportArgument& args, int argc, const char* const* argv) {
-  for (int i = 1; i < argc; ++i) {
-    String text = FromLocal(argv[i] ? argv[i] : "");
-    const bool isSwitch = !text.empty() && (text[0] == u'-' || text[0] == u'/');
-    if (isSwitch) text.erase(0, 1);
-    args.ParseArgument(text, isSwitch);
-  }
+  WalkCommandLine(argc, argv,
+                  [&](StringView text, bool isSwitch, bool) { args.ParseArgument(text, isSwitch); });
 }
 
 }  // namespace zor
