@@ -17,9 +17,14 @@
 #include <string>
 #include <vector>
 
+#include "platform/FileReplace.h"
 #include "tools/NameTableWriter.h"
 
 namespace {
+
+std::string_view AsBytes(const std::vector<std::uint8_t>& bytes) {
+  return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
+}
 
 int Usage() {
   std::cerr << "usage: zor-nametable INPUT OUTPUT\n"
@@ -28,45 +33,6 @@ int Usage() {
                "  OUTPUT  the name table file to write, e.g. TalvoCommon.LIT"
                " (- for standard output)\n";
   return 2;
-}
-
-bool WriteAll(int fd, const std::vector<std::uint8_t>& bytes) {
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    done += static_cast<std::size_t>(n);
-  }
-  return true;
-}
-
-// Written beside the target and renamed over it, so a reader never sees half a file.
-bool WriteFileAtomically(const std::string& path, const std::vector<std::uint8_t>& bytes,
-                         std::string& error) {
-  std::string temp = path + ".XXXXXX";
-  const int fd = ::mkstemp(temp.data());
-  if (fd < 0) {
-    error = temp + ": " + std::strerror(errno);
-    return false;
-  }
-  const bool written = WriteAll(fd, bytes) && ::fsync(fd) == 0;
-  const int writeErrno = errno;
-  if (::close(fd) != 0 || !written) {
-    error = path + ": " + std::strerror(written ? errno : writeErrno);
-    ::unlink(temp.c_str());
-    return false;
-  }
-  // mkstemp makes the file private; a name table is read by every user of the installation.
-  const mode_t mask = ::umask(0);
-  ::umask(mask);
-  ::chmod(temp.c_str(), 0666 & ~mask);
-  if (std::rename(temp.c_str(), path.c_str()) != 0) {
-    error = path + ": " + std::strerror(errno);
-    ::unlink(temp.c_str());
-    return false;
-  }
-  return true;
 }
 
 }  // namespace
@@ -97,13 +63,13 @@ int main(int argc, char** argv) {
   const std::vector<std::uint8_t> file = zor::tools::BuildNameTableFile(tables);
 
   if (output == "-") {
-    if (!WriteAll(STDOUT_FILENO, file)) {
+    if (!zor::platform::WriteAll(STDOUT_FILENO, AsBytes(file))) {
       std::cerr << "zor-nametable: standard output: " << std::strerror(errno) << "\n";
       return 1;
     }
     return 0;
   }
-  if (!WriteFileAtomically(output, file, error)) {
+  if (!zor::platform::ReplaceFileAtomically(output, AsBytes(file), error)) {
     std::cerr << "zor-nametable: " << error << "\n";
     return 1;
   }

@@ -11,6 +11,7 @@
 
 #include "foundation/Format.h"
 #include "platform/ComponentRuntime.h"
+#include "platform/FileReplace.h"
 #include "platform/TypeLibrary.h"
 
 namespace zor::tools {
@@ -37,44 +38,6 @@ bool IsDescriptorOf(const std::string& path, const TypeLibraryFile& library) {
   return platform::LoadTypeLibraryFile(FromUtf8(path), &attributes) == platform::S_OK &&
          attributes.libraryId == platform::kLibidZorLicenseServer &&
          attributes.major == library.major && attributes.minor == library.minor;
-}
-
-bool WriteAll(int fd, const std::string& bytes) {
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    done += static_cast<std::size_t>(n);
-  }
-  return true;
-}
-
-// Written beside the target and renamed over it, so the monitor never loads half a descriptor.
-bool ReplaceFile(const std::string& path, const std::string& bytes, std::string& error) {
-  std::string temp = path + ".XXXXXX";
-  const int fd = ::mkstemp(temp.data());
-  if (fd < 0) {
-    error = path + ": " + std::strerror(errno);
-    return false;
-  }
-  const bool written = WriteAll(fd, bytes) && ::fsync(fd) == 0;
-  const int writeErrno = errno;
-  if (::close(fd) != 0 || !written) {
-    error = path + ": " + std::strerror(written ? errno : writeErrno);
-    ::unlink(temp.c_str());
-    return false;
-  }
-  // mkstemp makes the file private; the descriptors are read by every user of the computer.
-  const mode_t mask = ::umask(0);
-  ::umask(mask);
-  ::chmod(temp.c_str(), 0666 & ~mask);
-  if (std::rename(temp.c_str(), path.c_str()) != 0) {
-    error = path + ": " + std::strerror(errno);
-    ::unlink(temp.c_str());
-    return false;
-  }
-  return true;
 }
 
 const char* HiveName(Hive hive) {
@@ -154,7 +117,7 @@ bool WriteTypeLibraryDescriptors(const std::string& folder, SetupReport& report,
     }
     const std::string text = platform::TypeLibraryDescriptorText(
         {platform::kLibidZorLicenseServer, library.major, library.minor});
-    if (!ReplaceFile(path, text, error)) return false;
+    if (!platform::ReplaceFileAtomically(path, text, error)) return false;
     report.push_back(path + " (written)");
   }
   return true;
