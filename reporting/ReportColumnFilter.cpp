@@ -13,7 +13,12 @@ CReportColumnFilter::CReportColumnFilter(const CReportingCtrl& column)
 
 bool CReportColumnFilter::MatchText(const String& text) const {
   if (text_.empty()) return true;
-  return pattern_ && pattern_->Matches(text);
+  if (!pattern_) return false;
+  const auto known = answers_.find(StringView(text));
+  if (known != answers_.end()) return known->second;
+  const bool match = pattern_->Matches(text);
+  if (answers_.size() < kAnswersKept) answers_.emplace(text, match);
+  return match;
 }
 
 bool CReportColumnFilter::MatchValue(std::int32_t value) const {

@@ -1,8 +1,11 @@
 // A column's value filter, its pattern compiled once for the whole report.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <unordered_map>
 
 #include "foundation/String.h"
 #include "reporting/ReportingCtrl.h"
@@ -31,9 +34,22 @@ class CReportColumnFilter {
   }
 
  private:
+  // A column holds few distinct texts (users, bundles, states) over many rows: the pattern's
+  // answer for a text seen before is looked up, up to kAnswersKept texts.
+  static constexpr std::size_t kAnswersKept = 1 << 14;
+  struct TextHash {
+    using is_transparent = void;
+    std::size_t operator()(StringView text) const { return std::hash<StringView>()(text); }
+  };
+  struct TextEqual {
+    using is_transparent = void;
+    bool operator()(StringView a, StringView b) const { return a == b; }
+  };
+
   String text_;
   bool numeric_ = false;
   std::shared_ptr<const ERegExpression> pattern_;
+  mutable std::unordered_map<String, bool, TextHash, TextEqual> answers_;
 };
 
 }  // namespace zor

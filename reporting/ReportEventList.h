@@ -10,6 +10,7 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <type_traits>
 #include <unordered_map>
 #include <vector>
 
@@ -22,35 +23,38 @@ class CReportEventList {
  public:
   static constexpr std::int32_t kActionBorrow = 30;
 
-  class const_iterator {
+  template <bool kConst>
+  class Iterator {
    public:
     using iterator_category = std::forward_iterator_tag;
     using value_type = CReportUser;
     using difference_type = std::ptrdiff_t;
-    using pointer = const CReportUser*;
-    using reference = const CReportUser&;
+    using pointer = std::conditional_t<kConst, const CReportUser*, CReportUser*>;
+    using reference = std::conditional_t<kConst, const CReportUser&, CReportUser&>;
 
-    const_iterator() = default;
+    Iterator() = default;
     reference operator*() const { return list_->At(index_); }
     pointer operator->() const { return &list_->At(index_); }
-    const_iterator& operator++() {
+    Iterator& operator++() {
       index_ = list_->next_[index_];
       return *this;
     }
-    const_iterator operator++(int) {
-      const_iterator before = *this;
+    Iterator operator++(int) {
+      Iterator before = *this;
       ++*this;
       return before;
     }
-    bool operator==(const const_iterator& o) const { return index_ == o.index_; }
+    bool operator==(const Iterator& o) const { return index_ == o.index_; }
 
    private:
     friend class CReportEventList;
-    const_iterator(const CReportEventList* list, std::uint32_t index)
-        : list_(list), index_(index) {}
+    Iterator(const CReportEventList* list, std::uint32_t index) : list_(list), index_(index) {}
     const CReportEventList* list_ = nullptr;
     std::uint32_t index_ = kNone;
   };
+  using const_iterator = Iterator<true>;
+  // Writing completes events as it reaches them (CReportUser::Complete).
+  using iterator = Iterator<false>;
 
   CReportEventList();
   ~CReportEventList();
@@ -78,6 +82,8 @@ class CReportEventList {
   std::size_t size() const { return count_; }
   const_iterator begin() const { return const_iterator(this, head_); }
   const_iterator end() const { return const_iterator(this, kNone); }
+  iterator begin() { return iterator(this, head_); }
+  iterator end() { return iterator(this, kNone); }
 
   // Date 1 when it is valid, else the timestamp, in linear days.
   static double ReferenceTime(const CReportUser& event);

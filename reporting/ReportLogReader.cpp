@@ -30,7 +30,7 @@ bool CReportLogReader::Open(const String& path) {
     return false;
   }
   if (!buffer_) {
-    buffer_.reset(new unsigned char[kChunkBytes]);
+    buffer_.reset(new char16_t[kChunkBytes / 2]);
     capacity_ = kChunkBytes;
   }
   fd_ = fd;
@@ -40,7 +40,7 @@ bool CReportLogReader::Open(const String& path) {
   // The byte-order mark decides the encoding of the whole file.
   while (end_ < 2 && Fill()) {
   }
-  if (end_ >= 2 && buffer_[0] == 0xFF && buffer_[1] == 0xFE) {
+  if (end_ >= 2 && Bytes()[0] == 0xFF && Bytes()[1] == 0xFE) {
     utf16_ = true;
     begin_ = 2;
   }
@@ -56,20 +56,20 @@ void CReportLogReader::Close() {
 bool CReportLogReader::Fill() {
   if (fd_ < 0 || atEnd_) return false;
   if (begin_ > 0) {
-    std::memmove(buffer_.get(), buffer_.get() + begin_, end_ - begin_);
+    std::memmove(Bytes(), Bytes() + begin_, end_ - begin_);
     end_ -= begin_;
     begin_ = 0;
   }
   if (end_ == capacity_) {
     // One line longer than the buffer: make room for it.
-    std::unique_ptr<unsigned char[]> larger(new unsigned char[capacity_ * 2]);
-    std::memcpy(larger.get(), buffer_.get(), end_);
+    std::unique_ptr<char16_t[]> larger(new char16_t[capacity_]);
+    std::memcpy(larger.get(), Bytes(), end_);
     buffer_ = std::move(larger);
     capacity_ *= 2;
   }
   ssize_t got;
   do {
-    got = ::read(fd_, buffer_.get() + end_, capacity_ - end_);
+    got = ::read(fd_, Bytes() + end_, capacity_ - end_);
   } while (got < 0 && errno == EINTR);
   if (got <= 0) {
     atEnd_ = true;
@@ -80,7 +80,7 @@ bool CReportLogReader::Fill() {
 }
 
 bool CReportLogReader::FindLineFeed(std::size_t from, std::size_t& at) const {
-  const unsigned char* data = buffer_.get();
+  const unsigned char* data = Bytes();
   if (!utf16_) {
     const void* hit = std::memchr(data + from, '\n', end_ - from);
     if (hit == nullptr) return false;
@@ -106,52 +106,80 @@ bool CReportLogReader::FindLineFeed(std::size_t from, std::size_t& at) const {
   return false;
 }
 
-bool CReportLogReader::ReadLine(String& out) {
+bool CReportLogReader::NextLine(std::size_t& first, std::size_t& stop) {
   if (fd_ < 0) return false;
-  try {
-    std::size_t searched = begin_;
-    std::size_t at = 0;
-    while (!FindLineFeed(searched, at)) {
-      // Go on after what was looked at, keeping the code-unit alignment.
-      const std::size_t seen = end_ - begin_;
-      const std::size_t keep = utf16_ ? (seen & ~std::size_t{1}) : seen;
-      if (!Fill()) return false;
-      searched = begin_ + keep;
-    }
-    const unsigned char* data = buffer_.get();
-    std::size_t stop = at;
-    if (utf16_) {
-      if (stop >= begin_ + 2 && data[stop - 2] == '\r' && data[stop - 1] == 0) stop -= 2;
-      const std::size_t units = (stop - begin_) / 2;
-      out.resize(units);
-      const unsigned char* p = data + begin_;
-      if constexpr (std::endian::native == std::endian::little) {
-        std::memcpy(out.data(), p, units * 2);
-      } else {
-        for (std::size_t i = 0; i < units; ++i) {
-          out[i] = static_cast<char16_t>(p[2 * i] | (p[2 * i + 1] << 8));
-        }
-      }
-      begin_ = at + 2;
+  std::size_t searched = begin_;
+  std::size_t at = 0;
+  while (!FindLineFeed(searched, at)) {
+    // Go on after what was looked at, keeping the code-unit alignment.
+    const std::size_t seen = end_ - begin_;
+    const std::size_t keep = utf16_ ? (seen & ~std::size_t{1}) : seen;
+    if (!Fill()) return false;
+    searched = begin_ + keep;
+  }
+  const unsigned char* data = Bytes();
+  first = begin_;
+  stop = at;
+  if (utf16_) {
+    if (stop >= first + 2 && data[stop - 2] == '\r' && data[stop - 1] == 0) stop -= 2;
+    begin_ = at + 2;
+  } else {
+    if (stop > first && data[stop - 1] == '\r') --stop;
+    begin_ = at + 1;
+  }
+  return true;
+}
+
+void CReportLogReader::Convert(std::size_t first, std::size_t stop, String& out) const {
+  const unsigned char* p = Bytes() + first;
+  const std::size_t length = stop - first;
+  if (utf16_) {
+    const std::size_t units = length / 2;
+    out.resize(units);
+    if constexpr (std::endian::native == std::endian::little) {
+      std::memcpy(out.data(), p, units * 2);
     } else {
-      if (stop > begin_ && data[stop - 1] == '\r') --stop;
-      const unsigned char* p = data + begin_;
-      const std::size_t length = stop - begin_;
-      bool ascii = true;
-      for (std::size_t i = 0; i < length; ++i) {
-        if (p[i] >= 0x80) {
-          ascii = false;
-          break;
-        }
+      for (std::size_t i = 0; i < units; ++i) {
+        out[i] = static_cast<char16_t>(p[2 * i] | (p[2 * i + 1] << 8));
       }
-      if (ascii) {
-        out.resize(length);
-        for (std::size_t i = 0; i < length; ++i) out[i] = p[i];
-      } else {
-        out = FromLocal(std::string_view(reinterpret_cast<const char*>(p), length));
-      }
-      begin_ = at + 1;
     }
+    return;
+  }
+  for (std::size_t i = 0; i < length; ++i) {
+    if (p[i] >= 0x80) {
+      out = FromLocal(std::string_view(reinterpret_cast<const char*>(p), length));
+      return;
+    }
+  }
+  out.resize(length);
+  for (std::size_t i = 0; i < length; ++i) out[i] = p[i];
+}
+
+bool CReportLogReader::ReadLine(String& out) {
+  try {
+    std::size_t first = 0;
+    std::size_t stop = 0;
+    if (!NextLine(first, stop)) return false;
+    Convert(first, stop, out);
+    return true;
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+}
+
+bool CReportLogReader::ReadLine(StringView& out) {
+  try {
+    std::size_t first = 0;
+    std::size_t stop = 0;
+    if (!NextLine(first, stop)) return false;
+    // UTF-16LE text starts at an even offset (the mark is two bytes, and the unread text always
+    // moves to the start), so its code units can be read where they are.
+    if (utf16_ && std::endian::native == std::endian::little) {
+      out = StringView(buffer_.get() + first / 2, (stop - first) / 2);
+      return true;
+    }
+    Convert(first, stop, converted_);
+    out = converted_;
     return true;
   } catch (const std::bad_alloc&) {
     return false;

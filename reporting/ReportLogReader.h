@@ -26,19 +26,28 @@ class CReportLogReader {
   // The next line without its terminator (LF, or CR LF). False at the end of the file and on a
   // read error; text behind the last line feed is not a line.
   bool ReadLine(String& out);
+  // The same without a copy where the file's text can be handed out as it is: the view stays
+  // valid until the next call.
+  bool ReadLine(StringView& out);
 
  private:
   // Keeps the unread text, reads more behind it; false when nothing more came.
   bool Fill();
   bool FindLineFeed(std::size_t from, std::size_t& at) const;
+  // Finds the next line: its bytes [first, stop) without the terminator; begin_ moves behind it.
+  bool NextLine(std::size_t& first, std::size_t& stop);
+  void Convert(std::size_t first, std::size_t stop, String& out) const;
 
   int fd_ = -1;
-  std::unique_ptr<unsigned char[]> buffer_;
-  std::size_t capacity_ = 0;
+  // Bytes as read, held as code units so that UTF-16LE lines can be handed out in place.
+  unsigned char* Bytes() const { return reinterpret_cast<unsigned char*>(buffer_.get()); }
+  std::unique_ptr<char16_t[]> buffer_;
+  std::size_t capacity_ = 0;  // bytes
   std::size_t begin_ = 0;  // first unread byte
   std::size_t end_ = 0;    // behind the last byte read
   bool utf16_ = false;
   bool atEnd_ = false;
+  String converted_;  // the line handed out when it could not be a view
 };
 
 }  // namespace zor

@@ -9,14 +9,32 @@ CReportUser CReportUser::FromRecord(const CReportRecord& record, std::int32_t so
 }
 
 void CReportUser::Fill(const CReportRecord& record, std::int32_t source) {
-  eventId = record.eventId;
-  userId = record.userId;
-  computer.assign(record.computer);
-  hostId.assign(record.userHostId);
-  user.assign(record.user);
-  domain.assign(record.domain);
-  timestamp = record.timestamp;
-  action = record.action;
+  FillHead(record, StringView(), source);
+  FillTail(record);
+}
+
+void CReportUser::FillHead(const CReportRecord& head, StringView rest, std::int32_t source) {
+  eventId = head.eventId;
+  userId = head.userId;
+  computer.assign(head.computer);
+  hostId.assign(head.userHostId);
+  user.assign(head.user);
+  domain.assign(head.domain);
+  timestamp = head.timestamp;
+  action = head.action;
+  logSource = source;
+  rest_.assign(rest);
+  complete_ = false;
+}
+
+void CReportUser::CompleteTail() {
+  // One record per thread serves every completion; its strings keep their storage.
+  thread_local CReportRecord tail;
+  tail.ParseLineRest(rest_, kHeadFields);
+  FillTail(tail);
+}
+
+void CReportUser::FillTail(const CReportRecord& record) {
   statusCode = record.GetStatusCode();
   failedSystem = record.GetReference0();
   failedModule = record.GetReference1();
@@ -24,13 +42,15 @@ void CReportUser::Fill(const CReportRecord& record, std::int32_t source) {
   // The expiry time is set only when the record has one.
   date3 = DateTimeValue();
   record.GetDateGroup(singleLog, date1, date2, date3);
-  logSource = source;
   bundle.assign(record.bundle);
   pool = record.flag10;
   systems.clear();
   modules.clear();
   record.GetItemList0(systems);
   record.GetItemList1(modules);
+  // A complete event keeps only what it holds, however long it lives.
+  if (!rest_.empty()) String().swap(rest_);
+  complete_ = true;
 }
 
 }  // namespace zor

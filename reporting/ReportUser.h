@@ -38,6 +38,25 @@ struct CReportUser {
   static CReportUser FromRecord(const CReportRecord& record, std::int32_t source);
   // Overwrites every field with those of the record, keeping the storage of texts and lists.
   void Fill(const CReportRecord& record, std::int32_t source);
+
+  // Log lines are many and few of them are written: an event may be filled from the leading
+  // fields of its line (CReportRecord::ParseLineHead with kHeadFields) and keep the text of the
+  // others, to be read by Complete when the event is written. Until then only the fields up to
+  // `action`, with `timestamp` and `logSource`, hold the event's values.
+  static constexpr int kHeadFields = 9;
+  void FillHead(const CReportRecord& head, StringView rest, std::int32_t source);
+  bool IsComplete() const { return complete_; }
+  // Reads the kept text into the remaining fields; nothing when the event is complete.
+  void Complete() {
+    if (!complete_) CompleteTail();
+  }
+
+ private:
+  void FillTail(const CReportRecord& record);
+  void CompleteTail();
+
+  String rest_;  // the text of fields kHeadFields and later while not complete
+  bool complete_ = true;
 };
 
 }  // namespace zor

@@ -188,9 +188,15 @@ bool CReportingBase::AddRecord(const CReportRecord& record, std::int32_t logSour
   if (record.user.empty() || !record.timestamp.IsValid()) return false;
   CReportUser& event = events_.NextSlot();
   event.Fill(record, logSource);
+  PlaceEvent(event);
+  return true;
+}
+
+void CReportingBase::PlaceEvent(CReportUser& event) {
+  // A borrow is placed by its action time.
+  if (event.action == CReportEventList::kActionBorrow) event.Complete();
   if ((event.action == 100 || event.action == 101) && !events_.empty()) startSeen_ = true;
   events_.PlaceNext(sortByOrigin_, startSeen_);
-  return true;
 }
 
 void CReportingBase::ClearEvents() {
@@ -280,12 +286,24 @@ std::int32_t CReportingBase::ReadLogDay(unsigned selection, const DateTimeValue&
 std::int32_t CReportingBase::ReadLogFile(const String& path, const DateTimeValue& from,
                                          const DateTimeValue& to, std::int32_t logSource) {
   if (!logReader_.Open(path)) return kLogFileNotOpened;
-  while (logReader_.ReadLine(logLine_)) {
-    if (!record_.ParseLine(logLine_, CReportRecord::kFieldCount)) continue;
+  StringView line;
+  StringView rest;
+  // When only lists read the log, most events are never written: the fields behind the action
+  // are read when an event is. A summary needs them all.
+  const bool onlyLists = (sectionSet_ & (kSummaryFromLog | kDefaultSummaryFromLog)) == 0;
+  const int lateFields = onlyLists ? CReportUser::kHeadFields : CReportRecord::kFieldCount;
+  while (logReader_.ReadLine(line)) {
+    if (!record_.ParseLineHead(line, lateFields, rest)) continue;
     const DateTimeValue& t = record_.timestamp;
-    if (!t.IsValid()) continue;  // the collector would drop it
+    if (!t.IsValid() || record_.user.empty()) continue;  // the collector would drop it
     if (DifferenceInSeconds(t, from) >= 0 && DifferenceInSeconds(to, t) >= 0) {
-      AddRecord(record_, logSource);
+      CReportUser& event = events_.NextSlot();
+      if (onlyLists) {
+        event.FillHead(record_, rest, logSource);
+      } else {
+        event.Fill(record_, logSource);
+      }
+      PlaceEvent(event);
     }
   }
   logReader_.Close();

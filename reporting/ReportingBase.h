@@ -197,7 +197,7 @@ class CReportingBase {
                                             const CReportingCtrlList& columns,
                                             const CReportingCtrl& section, std::uint16_t bit);
   bool WriteListSection(const CReportingCtrl& section, std::int16_t mode,
-                        const CReportEventList& events);
+                        CReportEventList& events);
   bool WriteSummaryFromLog(const CReportingCtrl& section);
   bool WriteSummaryOfPresent(const CReportingCtrl& section);
   void BuildSummaryTemplate(const CReportSectionLayout& layout);
@@ -249,8 +249,10 @@ class CReportingBase {
 
   // Working state of a run.
   CReportLogReader logReader_;
+  // The new event in the list's next slot: its start-seen mark, then its place.
+  void PlaceEvent(CReportUser& event);
+
   CReportRecord record_;
-  String logLine_;
   CReportWriter writer_;
   CReportLine line_;
   String rendered_;

@@ -39,6 +39,21 @@ int CountSlot(int kind) {
   }
 }
 
+// Whether a list column's cell and filter need no more of an event than the leading fields of
+// its log line (the module, state and count columns are filled once the event is kept).
+bool UsesLeadingFieldsOnly(int kind) {
+  switch (kind) {
+    case kKindAction:
+    case kKindBundle:
+    case kKindActionTime:
+    case kKindExpireTime:
+    case kKindSingleLog:
+      return false;
+    default:
+      return true;
+  }
+}
+
 // The placeholder a column writes in a summary line; -1 for kinds a summary does not write.
 int SummarySlot(int kind) {
   switch (kind) {
@@ -538,7 +553,7 @@ bool CReportingBase::FillCounts(const CSMReport& totals, bool approximate,
 }
 
 bool CReportingBase::WriteListSection(const CReportingCtrl& section, std::int16_t mode,
-                                      const CReportEventList& events) {
+                                      CReportEventList& events) {
   const CReportSectionLayout& layout = Layout(section, listColumns_);
   WriteSectionHeading(section.text, listColumns_, section, mode == kModePresent ? 1 : 2);
   const CReportLayoutColumn* module = layout.FirstOfKind(kKindModule);
@@ -558,7 +573,7 @@ bool CReportingBase::WriteListSection(const CReportingCtrl& section, std::int16_
   auto ahead = events.begin();
   for (int i = 0; i < kAhead && ahead != events.end(); ++i) ++ahead;
 
-  for (const CReportUser& event : events) {
+  for (CReportUser& event : events) {
     if (ahead != events.end()) {
       __builtin_prefetch(ahead->user.data());
       __builtin_prefetch(ahead->computer.data());
@@ -572,6 +587,9 @@ bool CReportingBase::WriteListSection(const CReportingCtrl& section, std::int16_
       int slot = -1;
       bool written = !ctrl.skip;
       cell.clear();
+      // The columns before this one kept the event: read the rest of its line if this one needs
+      // it.
+      if (!event.IsComplete() && !UsesLeadingFieldsOnly(ctrl.kind)) event.Complete();
       switch (ctrl.kind) {
         case kKindUserName:
           if (ctrl.format.empty()) {
@@ -659,6 +677,7 @@ bool CReportingBase::WriteListSection(const CReportingCtrl& section, std::int16_
       }
     }
     if (!keep) continue;
+    event.Complete();
 
     if (event.userId == 0) {
       // Not tied to a connection: no entries, no state, no counts.
@@ -725,11 +744,12 @@ bool CReportingBase::WriteSummaryFromLog(const CReportingCtrl& section) {
   auto ahead = events_.begin();
   for (int i = 0; i < kAhead && ahead != events_.end(); ++i) ++ahead;
 
-  for (const CReportUser& event : events_) {
+  for (CReportUser& event : events_) {
     if (ahead != events_.end()) {
       __builtin_prefetch(ahead->bundle.data());
       ++ahead;
     }
+    event.Complete();
     if (event.bundle.empty() != defaultBundle || IsServerEvent(event.action)) continue;
     const String singleLog(SingleLogText(event.singleLog));
     bool keep = true;

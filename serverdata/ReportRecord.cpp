@@ -281,18 +281,22 @@ std::size_t FindTab(StringView line, std::size_t pos) {
   return StringView::npos;
 }
 
-// Every TAB ends a field, so an empty field keeps its place and its default in both forms.
+// Every TAB ends a field, so an empty field keeps its place and its default in both forms. The
+// fields from `firstIndex` up to (not including) `endIndex`; the position behind the last TAB
+// read, or npos when the line ended first.
 template <typename Ch, typename ReadField>
-void ReadFields(CReportRecord& record, View<Ch> line, int fieldCount, ReadField readField) {
+std::size_t ReadFields(CReportRecord& record, View<Ch> line, int firstIndex, int endIndex,
+                       ReadField readField) {
   LineDay day;
   std::size_t pos = 0;
-  for (int index = 0; index < fieldCount; ++index) {
+  for (int index = firstIndex; index < endIndex; ++index) {
     std::size_t end = FindTab(line, pos);
     View<Ch> field = line.substr(pos, end == View<Ch>::npos ? View<Ch>::npos : end - pos);
     if (!field.empty()) readField(record, day, index, field);
-    if (end == View<Ch>::npos) break;
+    if (end == View<Ch>::npos) return View<Ch>::npos;
     pos = end + 1;
   }
+  return pos;
 }
 
 // Entries at ",", values at "/" (runs of either count as one), in one walk.
@@ -354,7 +358,7 @@ bool CReportRecord::ParseAnsiLine(std::string_view line) {
   std::size_t nul = line.find('\0');
   if (nul != std::string_view::npos) line = line.substr(0, nul);
   if (line.empty() || line.front() != '#') return false;
-  ReadFields(*this, line, kFieldCount, ReadAnsiField);
+  ReadFields(*this, line, 0, kFieldCount, ReadAnsiField);
   return true;
 }
 
@@ -372,8 +376,43 @@ bool CReportRecord::ParseAnsiLine(char* line) {
 bool CReportRecord::ParseLine(StringView line, int maxFields) {
   Reset();
   if (line.empty() || line.front() != u'#') return false;
-  ReadFields(*this, line, std::min(maxFields, kFieldCount), ReadWideField);
+  ReadFields(*this, line, 0, std::min(maxFields, kFieldCount), ReadWideField);
   return true;
+}
+
+bool CReportRecord::ParseLineHead(StringView line, int headFields, StringView& rest) {
+  Reset();
+  rest = StringView();
+  if (line.empty() || line.front() != u'#') return false;
+  const std::size_t pos = ReadFields(*this, line, 0, headFields, ReadWideField);
+  if (pos != StringView::npos) rest = line.substr(pos);
+  return true;
+}
+
+void CReportRecord::ParseLineRest(StringView rest, int firstField, int maxFields) {
+  // The date and time are read together; the rest starts behind them.
+  firstField = std::max(firstField, 3);
+  CReportRecord defaults;
+  for (int index = firstField; index < kFieldCount; ++index) {
+    switch (index) {
+      case 3: user.clear(); break;
+      case 4: domain.clear(); break;
+      case 5: computer.clear(); break;
+      case 6: userId = defaults.userId; break;
+      case 7: userHostId.clear(); break;
+      case 8: action = defaults.action; break;
+      case 9: status.clear(); break;
+      case 10:
+        flag10 = defaults.flag10;
+        number10 = defaults.number10;
+        break;
+      case 11: bundle.clear(); break;
+      case 12: itemList0.clear(); break;
+      case 13: itemList1.clear(); break;
+      default: dateGroup.clear(); break;
+    }
+  }
+  ReadFields(*this, rest, firstField, std::min(maxFields, kFieldCount), ReadWideField);
 }
 
 std::int32_t CReportRecord::GetStatusCode() const {

@@ -60,6 +60,14 @@ class CReportRecord {
   // Parses a UTF-16 line, reading at most `maxFields` fields. An empty field keeps its place, as
   // in the 8-bit form. False, with the record reset, when the line does not begin with "#".
   bool ParseLine(StringView line, int maxFields = kFieldCount);
+  // ParseLine in two steps, for readers that need only the leading fields of most lines: the
+  // first `headFields` fields, with `rest` the text of the others (a view into `line`, empty
+  // when the line has no more) ...
+  bool ParseLineHead(StringView line, int headFields, StringView& rest);
+  // ... and, when needed, that text as fields `firstField` and later: every field from
+  // `firstField` on gets the value ParseLine gives it, the others are left as they are. The
+  // date and time (fields 1 and 2) are read only in the first step.
+  void ParseLineRest(StringView rest, int firstField, int maxFields = kFieldCount);
 
   // The outcome code at the start of `status`: 0 for success, else a server status code.
   std::int32_t GetStatusCode() const;

@@ -2,6 +2,7 @@
 // sections, the collecting per day or for the whole range, and the messages of every outcome.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <ctime>
@@ -514,6 +515,98 @@ TEST_F(ReportTest, FailedPresentCollectionIsReportedAfterTheReport) {
   EXPECT_EQ(Report(), u"present\r\n");
   EXPECT_EQ(engine.MessageIds(), (std::vector<std::int32_t>{422, 1403}));
   EXPECT_TRUE(engine.usageCalls.empty());
+}
+
+// Lines read from a day file are taken apart only as far as the report needs them; the same
+// lines parsed whole from the server's stream must give the same report, whichever columns and
+// filters the definition has and in whatever order.
+TEST_F(ReportTest, DayFilesGiveTheReportTheStreamGives) {
+  std::vector<String> lines;
+  auto add = [&lines](LogEvent e) {
+    e.id = static_cast<int>(lines.size()) + 1;
+    lines.push_back(e.Line());
+  };
+  LogEvent start;
+  start.user = u"SYSTEM";
+  start.computer = u"srv";
+  start.userId = 0;
+  start.action = 100;
+  start.systems.clear();
+  start.time = u"08:00:00";
+  // The server starts after an event: from then on a borrow repeated within its minute is
+  // dropped, by the borrow's action time.
+  add(LogEvent());
+  add(start);
+  const struct {
+    const char16_t* user;
+    const char16_t* time;
+    int action;
+    const char16_t* status;
+    const char16_t* pool;
+    const char16_t* bundle;
+    const char16_t* systems;
+    const char16_t* modules;
+    const char16_t* dateGroup;
+  } rows[] = {
+      {u"anna", u"08:01:00", 20, u"0", u"0", u"Pool A", u"12/10/4/0/0/-1/-1", u"", u"2/5.3.2024.8.1.0/0/0"},
+      {u"bert", u"08:02:00", 20, u"1203!0/12;admin;x;77", u"1,3", u"", u"12/10/5/0/0", u"30/2/1/0/0",
+       u"1/5.3.2024.8.2.0/5.3.2024.9.0.0/6.3.2024.0.0.0"},
+      {u"anna", u"08:03:00", 30, u"0", u"0", u"Pool A", u"12/10/6/2/1", u"", u"1/5.3.2024.8.3.0/0/7.3.2024.0.0.0"},
+      {u"anna", u"08:04:30", 30, u"0", u"0", u"Pool A", u"12/10/6/2/1", u"", u"1/5.3.2024.8.3.0/0/7.3.2024.0.0.0"},
+      {u"carl", u"08:04:00", 10, u"0!1/31", u"1", u"Pool B", u"12/10/5/0/0,13/1/1/0/0", u"31/4/2/0/0", u""},
+      {u"anna", u"08:05:00", 10, u"0", u"0", u"Pool A", u"12/10/4/0/0", u"", u"0"},
+  };
+  for (const auto& row : rows) {
+    LogEvent e;
+    e.user = row.user;
+    e.time = row.time;
+    e.action = row.action;
+    e.status = row.status;
+    e.pool = row.pool;
+    e.bundle = row.bundle;
+    e.systems = row.systems;
+    e.modules = row.modules;
+    e.dateGroup = row.dateGroup;
+    add(e);
+  }
+
+  const struct {
+    const char* name;
+    const char* body;
+    const char* attributes;
+  } definitions[] = {
+      {"filters on late fields first",
+       "<list><action value=\"OUT\"/><username/><bundle/><module/><state/><totalinuse/></list>",
+       ""},
+      {"early filter, then late columns",
+       "<list><username value=\"^a\"/><bundle value=\"pool\"/><actiontime/><expiretime/>"
+       "<singlelog/><totalissued/></list>",
+       " sortorigin=\"False\""},
+      {"numeric filters on late fields",
+       "<list><singlelog intvalue=\"1\"/><usercomputer/><action/><state intvalue=\"1203\"/>"
+       "<module/></list><list><username/><module intvalue=\"13-31\"/><totalborrowed/></list>",
+       " sortorigin=\"True\""},
+      {"summaries", "<summary><bundle/><module/><totalinuse/></summary>"
+                    "<summary value=\"default\"><module/><totalissued/></summary>", ""},
+  };
+  for (const auto& definition : definitions) {
+    SCOPED_TRACE(definition.name);
+    const DateTimeValue from = At(2024, 3, 5);
+    const DateTimeValue to = At(2024, 3, 5, 23, 59, 59);
+    Define(definition.body, definition.attributes);
+    FakeReporting fromFiles;
+    fromFiles.SetDefinitionFile(FromUtf8((dir.path() / "def.xml").string()));
+    WriteLog("Zor20240305u.rlog", lines);
+    fromFiles.SetLogDirectory(FromUtf8(dir.str() + "/logs"));
+    ASSERT_TRUE(fromFiles.CreateReport(from, to, true));
+    const String filesReport = Report();
+    FakeReporting fromStream;
+    fromStream.SetDefinitionFile(FromUtf8((dir.path() / "def.xml").string()));
+    fromStream.streamLines = lines;
+    ASSERT_TRUE(fromStream.CreateReport(from, to, false));
+    EXPECT_EQ(filesReport, Report());
+    EXPECT_GE(std::count(filesReport.begin(), filesReport.end(), u'\n'), 3) << ToUtf8(filesReport);
+  }
 }
 
 }  // namespace

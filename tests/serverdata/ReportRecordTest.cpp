@@ -220,6 +220,29 @@ std::vector<LineCase> LineCases() {
   };
 }
 
+// Fields `first` and later of `from` into `to`.
+void CopyFieldsFrom(CReportRecord& to, const CReportRecord& from, int first) {
+  for (int index = first; index < CReportRecord::kFieldCount; ++index) {
+    switch (index) {
+      case 3: to.user = from.user; break;
+      case 4: to.domain = from.domain; break;
+      case 5: to.computer = from.computer; break;
+      case 6: to.userId = from.userId; break;
+      case 7: to.userHostId = from.userHostId; break;
+      case 8: to.action = from.action; break;
+      case 9: to.status = from.status; break;
+      case 10:
+        to.flag10 = from.flag10;
+        to.number10 = from.number10;
+        break;
+      case 11: to.bundle = from.bundle; break;
+      case 12: to.itemList0 = from.itemList0; break;
+      case 13: to.itemList1 = from.itemList1; break;
+      default: to.dateGroup = from.dateGroup; break;
+    }
+  }
+}
+
 class ReportRecordLineTest : public testing::TestWithParam<LineCase> {};
 
 // Both forms of the same line must give the same record, also with empty fields. One record is
@@ -240,6 +263,23 @@ TEST_P(ReportRecordLineTest, BothFormsGiveTheSameRecord) {
 
   EXPECT_TRUE(record.ParseAnsiLine(ansi.data()));
   EXPECT_EQ(record, c.expected) << "8-bit in place: " << ansi;
+
+  // In two steps, split behind every field a reader may stop at: the head's fields from the
+  // first step, the others from the second, run on a record that holds another line.
+  const String wide = WideLine(c.fields);
+  for (int head = 3; head <= CReportRecord::kFieldCount; ++head) {
+    StringView rest;
+    EXPECT_TRUE(record.ParseLineHead(wide, head, rest));
+    CReportRecord tail;
+    tail.ParseLine(u"#98\t8.8.2008\t8:8:8\ty\ty\ty\t8\ty\t8\ty\t1,8\ty\t2\t2\t2");
+    tail.ParseLineRest(rest, head);
+    CReportRecord joined = record;
+    CopyFieldsFrom(joined, tail, head);
+    EXPECT_EQ(joined, c.expected) << "split behind field " << head;
+    CReportRecord headOnly = c.expected;
+    CopyFieldsFrom(headOnly, CReportRecord(), head);
+    EXPECT_EQ(record, headOnly) << "first step, split behind field " << head;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Lines, ReportRecordLineTest, testing::ValuesIn(LineCases()),
