@@ -56,6 +56,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Check(wideOk == (!wide.empty() && wide[0] == u'#'));
   TakeApart(record);
 
+  // In two steps, the leading fields and then the rest, the line must read as in one.
+  zor::CReportRecord whole;
+  whole.ParseLine(wide);
+  zor::CReportRecord twoSteps;
+  zor::StringView rest;
+  Check(twoSteps.ParseLineHead(wide, zor::CReportRecord::kLeadingFields, rest) == wideOk);
+  twoSteps.ParseLineRest(rest, zor::CReportRecord::kLeadingFields);
+  Check(twoSteps == whole);
+
   // The same ASCII bytes as UTF-16 must put every field in the same place as the 8-bit form
   // (only the hex-coded fields and some trimming differ between the forms).
   bool ascii = true;

@@ -163,16 +163,16 @@ CReportUser& CReportEventList::NextSlot() {
   // A slot that is used again has been out of the cache since: ask for the following one and
   // its texts and lists now, while this one is filled.
   if (used_ + 1 < chunks_.size() * kChunkSize) {
+    // Collecting writes the leading fields (the texts of a line's leading part end within the
+    // first 256 bytes); the others only when the whole line is read at once.
     const CReportUser& following = At(used_ + 1);
     const auto* bytes = reinterpret_cast<const char*>(&following);
-    for (std::size_t offset = 0; offset < sizeof(CReportUser); offset += 64) {
+    for (std::size_t offset = 0; offset < std::min<std::size_t>(sizeof(CReportUser), 256);
+         offset += 64) {
       __builtin_prefetch(bytes + offset, 1);
     }
     __builtin_prefetch(following.user.data(), 1);
     __builtin_prefetch(following.computer.data(), 1);
-    __builtin_prefetch(following.hostId.data(), 1);
-    __builtin_prefetch(following.bundle.data(), 1);
-    __builtin_prefetch(following.systems.data(), 1);
   }
   return At(used_);
 }

@@ -27,6 +27,20 @@ void CReportUser::FillHead(const CReportRecord& head, StringView rest, std::int3
   complete_ = false;
 }
 
+void CReportUser::TakeHead(CReportRecord& head, StringView rest, std::int32_t source) {
+  eventId = head.eventId;
+  userId = head.userId;
+  computer.swap(head.computer);
+  hostId.swap(head.userHostId);
+  user.swap(head.user);
+  domain.swap(head.domain);
+  timestamp = head.timestamp;
+  action = head.action;
+  logSource = source;
+  rest_.assign(rest);
+  complete_ = false;
+}
+
 void CReportUser::CompleteTail() {
   // One record per thread serves every completion; its strings keep their storage.
   thread_local CReportRecord tail;
@@ -48,8 +62,7 @@ void CReportUser::FillTail(const CReportRecord& record) {
   modules.clear();
   record.GetItemList0(systems);
   record.GetItemList1(modules);
-  // A complete event keeps only what it holds, however long it lives.
-  if (!rest_.empty()) String().swap(rest_);
+  rest_.clear();
   complete_ = true;
 }
 

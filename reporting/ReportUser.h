@@ -10,27 +10,35 @@
 
 namespace zor {
 
-struct CReportUser {
+// The fields of the leading part of a log line come first: collecting touches only them.
+class CReportUser {
+ public:
   std::int32_t eventId = 0;
   std::int32_t userId = 0;  // 0 for events that belong to no connection
-  String computer;
-  String hostId;
-  String user;
-  String domain;
   DateTimeValue timestamp;  // UTC
   std::int32_t action = 0;
+  std::int32_t logSource = 1;  // 1 primary log, 2 standby log
+  String user;
+  String domain;
+  String computer;
+  String hostId;
+
+ private:
+  String rest_;  // the text of fields kHeadFields and later while not complete
+  bool complete_ = true;
+
+ public:
   std::int32_t statusCode = 0;
   std::int32_t failedSystem = 0;
   std::int32_t failedModule = 0;
-  String actor;
   std::int32_t messageCode = 0;
+  String actor;
   std::int32_t singleLog = 0;
-  std::int32_t logSource = 1;  // 1 primary log, 2 standby log
+  bool pool = false;
   DateTimeValue date1;
   DateTimeValue date2;
   DateTimeValue date3;
   String bundle;
-  bool pool = false;
   std::vector<CSMReport> systems;
   std::vector<CSMReport> modules;
 
@@ -43,8 +51,11 @@ struct CReportUser {
   // fields of its line (CReportRecord::ParseLineHead with kHeadFields) and keep the text of the
   // others, to be read by Complete when the event is written. Until then only the fields up to
   // `action`, with `timestamp` and `logSource`, hold the event's values.
-  static constexpr int kHeadFields = 9;
+  static constexpr int kHeadFields = CReportRecord::kLeadingFields;
   void FillHead(const CReportRecord& head, StringView rest, std::int32_t source);
+  // The same, taking the head's texts over (the head gets this event's old ones, for the
+  // storage).
+  void TakeHead(CReportRecord& head, StringView rest, std::int32_t source);
   bool IsComplete() const { return complete_; }
   // Reads the kept text into the remaining fields; nothing when the event is complete.
   void Complete() {
@@ -54,9 +65,6 @@ struct CReportUser {
  private:
   void FillTail(const CReportRecord& record);
   void CompleteTail();
-
-  String rest_;  // the text of fields kHeadFields and later while not complete
-  bool complete_ = true;
 };
 
 }  // namespace zor

@@ -299,7 +299,7 @@ std::int32_t CReportingBase::ReadLogFile(const String& path, const DateTimeValue
     if (DifferenceInSeconds(t, from) >= 0 && DifferenceInSeconds(to, t) >= 0) {
       CReportUser& event = events_.NextSlot();
       if (onlyLists) {
-        event.FillHead(record_, rest, logSource);
+        event.TakeHead(record_, rest, logSource);
       } else {
         event.Fill(record_, logSource);
       }

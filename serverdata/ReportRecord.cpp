@@ -3,6 +3,12 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <type_traits>
+#include <utility>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "foundation/CrtNumber.h"
 #include "foundation/HexText.h"
@@ -107,15 +113,62 @@ struct LineDay {
   int day = 1;
 };
 
+// Exactly three runs of one to four digits joined by single separators ("1.1.2024",
+// "08:07:09"), the form of nearly every line: read in one walk. Anything else is left to
+// ReadNumbers, which gives the same values for this form.
+template <typename Ch>
+bool ReadThreeNumbers(View<Ch> text, Ch separator, std::int32_t (&out)[3]) {
+  std::size_t part = 0;
+  std::size_t digits = 0;
+  std::int32_t value = 0;
+  for (Ch c : text) {
+    const auto d = static_cast<std::uint32_t>(c) - static_cast<std::uint32_t>('0');
+    if (d <= 9) {
+      if (++digits > 4) return false;
+      value = value * 10 + static_cast<std::int32_t>(d);
+    } else if (c == separator && digits > 0 && part < 2) {
+      out[part++] = value;
+      digits = 0;
+      value = 0;
+    } else {
+      return false;
+    }
+  }
+  if (part != 2 || digits == 0) return false;
+  out[2] = value;
+  return true;
+}
+
+// A log holds the lines of one day after another: the last date text read and its day.
+template <typename Ch>
+struct LastDate {
+  Ch text[16];
+  std::size_t length = 0;  // 0: none yet
+  LineDay day;
+  DateTimeValue midnight;
+};
+
 // "day.month.year", possibly followed by a blank and the time; the day at 00:00:00.
 template <typename Ch>
 void ReadDate(CReportRecord& record, LineDay& lineDay, View<Ch> text) {
   std::size_t blank = text.find(Ch(' '));
   if (blank != View<Ch>::npos) text = text.substr(0, blank);
+  thread_local LastDate<Ch> last;
+  if (text.size() == last.length && std::equal(text.begin(), text.end(), last.text)) {
+    record.timestamp = last.midnight;
+    lineDay = last.day;
+    return;
+  }
   std::int32_t n[3] = {0, 0, 0};
-  ReadNumbers(text, Ch('.'), n);
+  if (!ReadThreeNumbers(text, Ch('.'), n)) ReadNumbers(text, Ch('.'), n);
   record.timestamp = MakeDateTime(n[2], n[1], n[0], 0, 0, 0);
   lineDay = record.timestamp.IsValid() ? LineDay{n[2], n[1], n[0]} : LineDay{};
+  if (text.size() <= std::size(last.text)) {
+    std::copy(text.begin(), text.end(), last.text);
+    last.length = text.size();
+    last.day = lineDay;
+    last.midnight = record.timestamp;
+  }
 }
 
 // "hours:minutes:seconds", possibly behind a date and a blank; on the day already read, or on
@@ -125,7 +178,7 @@ void ReadTime(CReportRecord& record, const LineDay& lineDay, View<Ch> text) {
   std::size_t blank = text.find(Ch(' '));
   if (blank != View<Ch>::npos) text = text.substr(blank + 1);
   std::int32_t n[3] = {0, 0, 0};
-  ReadNumbers(text, Ch(':'), n);
+  if (!ReadThreeNumbers(text, Ch(':'), n)) ReadNumbers(text, Ch(':'), n);
   const LineDay day = record.timestamp.IsValid() ? lineDay : LineDay{};
   record.timestamp = MakeDateTime(day.year, day.month, day.day, n[0], n[1], n[2]);
 }
@@ -198,57 +251,52 @@ void ReadAnsiField(CReportRecord& r, LineDay& day, int index, std::string_view f
   }
 }
 
-// One non-empty field of the UTF-16 form.
-void ReadWideField(CReportRecord& r, LineDay& day, int index, StringView f) {
-  switch (index) {
-    case 0:
-      ReadEventId(r, f);
-      break;
-    case 1:
-      ReadDate(r, day, f);
-      break;
-    case 2:
-      ReadTime(r, day, f);
-      break;
-    case 3:
-      r.user.assign(f);
-      break;
-    case 4:
-      r.domain.assign(TrimBlanks(f));
-      break;
-    case 5:
-      r.computer.assign(f);
-      break;
-    case 6:
-      r.userId = Number(f);
-      break;
-    case 7:
-      r.userHostId.assign(TrimBlanks(f));
-      break;
-    case 8:
-      r.action = Number(f);
-      break;
-    case 9:
-      r.status.assign(f);
-      break;
-    case 10:
-      ReadPoolField(r, f);
-      break;
-    case 11:
-      r.bundle.assign(TrimBlanks(f));
-      break;
-    case 12:
-      r.itemList0.assign(TrimBlanks(f));
-      break;
-    case 13:
-      r.itemList1.assign(TrimBlanks(f));
-      break;
-    case 14:
-      r.dateGroup.assign(f);
-      break;
-    default:
-      break;
+// One non-empty field of the UTF-16 form, its index known when the code is made.
+template <int kIndex>
+void ReadWideFieldAt(CReportRecord& r, LineDay& day, StringView f) {
+  if constexpr (kIndex == 0) {
+    ReadEventId(r, f);
+  } else if constexpr (kIndex == 1) {
+    ReadDate(r, day, f);
+  } else if constexpr (kIndex == 2) {
+    ReadTime(r, day, f);
+  } else if constexpr (kIndex == 3) {
+    r.user.assign(f);
+  } else if constexpr (kIndex == 4) {
+    r.domain.assign(TrimBlanks(f));
+  } else if constexpr (kIndex == 5) {
+    r.computer.assign(f);
+  } else if constexpr (kIndex == 6) {
+    r.userId = Number(f);
+  } else if constexpr (kIndex == 7) {
+    r.userHostId.assign(TrimBlanks(f));
+  } else if constexpr (kIndex == 8) {
+    r.action = Number(f);
+  } else if constexpr (kIndex == 9) {
+    r.status.assign(f);
+  } else if constexpr (kIndex == 10) {
+    ReadPoolField(r, f);
+  } else if constexpr (kIndex == 11) {
+    r.bundle.assign(TrimBlanks(f));
+  } else if constexpr (kIndex == 12) {
+    r.itemList0.assign(TrimBlanks(f));
+  } else if constexpr (kIndex == 13) {
+    r.itemList1.assign(TrimBlanks(f));
+  } else if constexpr (kIndex == 14) {
+    r.dateGroup.assign(f);
   }
+}
+
+template <std::size_t... kIndex>
+void ReadWideFieldOf(CReportRecord& r, LineDay& day, int index, StringView f,
+                     std::index_sequence<kIndex...>) {
+  ((index == static_cast<int>(kIndex) ? ReadWideFieldAt<static_cast<int>(kIndex)>(r, day, f)
+                                      : void()),
+   ...);
+}
+
+void ReadWideField(CReportRecord& r, LineDay& day, int index, StringView f) {
+  ReadWideFieldOf(r, day, index, f, std::make_index_sequence<CReportRecord::kFieldCount>());
 }
 
 std::size_t FindTab(std::string_view line, std::size_t pos) {
@@ -279,6 +327,52 @@ std::size_t FindTab(StringView line, std::size_t pos) {
     if (p[i] == u'\t') return i;
   }
   return StringView::npos;
+}
+
+// The positions of the first `count` TABs of the line (fewer when it has fewer), eight code
+// units at a time where the processor allows.
+int FindTabs(StringView line, std::size_t* tabs, int count) {
+  const char16_t* p = line.data();
+  const std::size_t n = line.size();
+  int found = 0;
+  std::size_t i = 0;
+#if defined(__SSE2__)
+  const __m128i tab = _mm_set1_epi16(u'\t');
+  for (; i + 8 <= n && found < count; i += 8) {
+    const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+    // Two mask bits per unit.
+    auto mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi16(units, tab)));
+    while (mask != 0 && found < count) {
+      tabs[found++] = i + static_cast<std::size_t>(std::countr_zero(mask)) / 2;
+      mask &= mask - 1;
+      mask &= mask - 1;
+    }
+  }
+#endif
+  for (; i < n && found < count; ++i) {
+    if (p[i] == u'\t') tabs[found++] = i;
+  }
+  return found;
+}
+
+// The leading fields 0 to kCount - 1 of a UTF-16 line as ReadFields reads them, without its
+// field-by-field dispatch; the position behind the last TAB read, or npos.
+template <std::size_t... kIndex>
+std::size_t ReadLeadingWideFields(CReportRecord& record, StringView line,
+                                  std::index_sequence<kIndex...>) {
+  constexpr int kCount = sizeof...(kIndex);
+  std::size_t tabs[kCount];
+  const int found = FindTabs(line, tabs, kCount);
+  LineDay day;
+  auto read = [&](auto index) {
+    constexpr int i = decltype(index)::value;
+    if (i > found) return;  // the line ended before this field
+    const std::size_t first = i == 0 ? 0 : tabs[i - 1] + 1;
+    const std::size_t end = i < found ? tabs[i] : line.size();
+    if (end > first) ReadWideFieldAt<i>(record, day, line.substr(first, end - first));
+  };
+  (read(std::integral_constant<int, static_cast<int>(kIndex)>()), ...);
+  return found == kCount ? tabs[kCount - 1] + 1 : StringView::npos;
 }
 
 // Every TAB ends a field, so an empty field keeps its place and its default in both forms. The
@@ -384,7 +478,10 @@ bool CReportRecord::ParseLineHead(StringView line, int headFields, StringView& r
   Reset();
   rest = StringView();
   if (line.empty() || line.front() != u'#') return false;
-  const std::size_t pos = ReadFields(*this, line, 0, headFields, ReadWideField);
+  const std::size_t pos =
+      headFields == kLeadingFields
+          ? ReadLeadingWideFields(*this, line, std::make_index_sequence<kLeadingFields>())
+          : ReadFields(*this, line, 0, headFields, ReadWideField);
   if (pos != StringView::npos) rest = line.substr(pos);
   return true;
 }

@@ -31,6 +31,8 @@ class CReportRecord {
  public:
   // Fields 15 and later are never read.
   static constexpr int kFieldCount = 15;
+  // The fields up to the action: who did what when. ParseLineHead reads them fastest.
+  static constexpr int kLeadingFields = 9;
 
   std::int32_t eventId = 0;
   DateTimeValue timestamp;  // UTC; invalid when the line has no readable date and time
