@@ -123,6 +123,16 @@ DateTimeValue DateTimeValue::FromParts(int year, int month, int day, int hour, i
   return FromParts(DateTimeParts{year, month, day, hour, minute, second});
 }
 
+DateTimeValue DateTimeValue::OnSameDayAt(int hour, int minute, int second) const {
+  if (!valid_ || hour < 0 || hour > 23 || minute < 0 || minute > 59 || second < 0 ||
+      second > 59 || !(value_ >= kMinValue && value_ <= kMaxValue) || std::trunc(value_) != value_) {
+    return DateTimeValue();
+  }
+  const double value =
+      ValueFromDaySeconds(static_cast<std::int64_t>(value_), hour * 3600 + minute * 60 + second);
+  return value >= kMinValue && value <= kMaxValue ? DateTimeValue(value) : DateTimeValue();
+}
+
 DateTimeValue DateTimeValue::FromUnixSeconds(std::int64_t seconds) {
   std::int64_t day = FloorDiv(seconds, kSecondsPerDay);
   std::int64_t secs = seconds - day * kSecondsPerDay;

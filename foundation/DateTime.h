@@ -28,6 +28,9 @@ class DateTimeValue {
   static DateTimeValue FromParts(const DateTimeParts& parts);
   static DateTimeValue FromParts(int year, int month, int day, int hour = 0, int minute = 0,
                                  int second = 0);
+  // For a value that is a day at midnight: that day at the time given, the value FromParts gives
+  // for the day's parts with that time; invalid for any other value or a time no day has.
+  DateTimeValue OnSameDayAt(int hour, int minute, int second) const;
   // From seconds since 1970-01-01 00:00 (no time zone applied).
   static DateTimeValue FromUnixSeconds(std::int64_t seconds);
 

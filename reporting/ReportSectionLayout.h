@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "reporting/ReportColumnFilter.h"
+#include "reporting/ReportPairMemo.h"
 #include "reporting/ReportingCtrl.h"
 
 namespace zor {
@@ -15,6 +16,8 @@ struct CReportLayoutColumn {
   const CReportingCtrl* ctrl = nullptr;
   CReportColumnFilter filter;
   std::wstring wideFormat;  // the format for the time formatting
+  // The filter's answers by name and domain, for the columns whose cell is made of them.
+  mutable CReportPairMemo answers;
 };
 
 class CReportSectionLayout {

@@ -561,12 +561,6 @@ bool CReportingBase::WriteListSection(const CReportingCtrl& section, std::int16_
   bool wrote = false;
   String cell;
   String stateText;
-  struct {
-    const CReportLayoutColumn* column = nullptr;
-    String text;
-    bool keep = true;
-  } userMemo;
-
   // The names live apart from the events: ask for them a few events ahead, as nearly every
   // event's first cell is its name.
   constexpr int kAhead = 4;
@@ -591,7 +585,14 @@ bool CReportingBase::WriteListSection(const CReportingCtrl& section, std::int16_
       // it.
       if (!event.IsComplete() && !UsesLeadingFieldsOnly(ctrl.kind)) event.Complete();
       switch (ctrl.kind) {
-        case kKindUserName:
+        case kKindUserName: {
+          // The cell is made of the name and the domain alone: a pair seen before has its answer.
+          const bool* known =
+              filter.HasFilter() ? column.answers.Find(event.user, event.domain) : nullptr;
+          if (known != nullptr && !*known) {
+            keep = false;
+            break;
+          }
           if (ctrl.format.empty()) {
             cell.assign(ShortName(event.user, event.domain));
           } else {
@@ -601,15 +602,11 @@ bool CReportingBase::WriteListSection(const CReportingCtrl& section, std::int16_
               return index == 0 ? event.domain : String(ShortName(event.user, event.domain));
             });
           }
-          // A user's events mostly come one after the other: the same name, the same answer.
-          if (!filter.HasFilter()) break;
-          if (&column != userMemo.column || cell != userMemo.text) {
-            userMemo.column = &column;
-            userMemo.text = cell;
-            userMemo.keep = filter.MatchText(cell);
-          }
-          keep = userMemo.keep;
+          if (!filter.HasFilter() || known != nullptr) break;
+          keep = filter.MatchText(cell);
+          column.answers.Keep(event.user, event.domain, keep);
           break;
+        }
         case kKindUserId:
           AppendUnsigned(cell, static_cast<std::uint32_t>(event.userId));
           keep = filter.Match(event.userId, cell);
@@ -618,10 +615,19 @@ bool CReportingBase::WriteListSection(const CReportingCtrl& section, std::int16_
           cell = event.hostId;
           keep = filter.MatchText(cell);
           break;
-        case kKindUserComputer:
+        case kKindUserComputer: {
+          const bool* known =
+              filter.HasFilter() ? column.answers.Find(event.computer, event.domain) : nullptr;
+          if (known != nullptr && !*known) {
+            keep = false;
+            break;
+          }
           cell.assign(ShortName(event.computer, event.domain));
+          if (!filter.HasFilter() || known != nullptr) break;
           keep = filter.MatchText(cell);
+          column.answers.Keep(event.computer, event.domain, keep);
           break;
+        }
         case kKindDateTime:
           if (written) cell = CellDate(event.timestamp, column);
           break;

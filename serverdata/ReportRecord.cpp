@@ -105,14 +105,6 @@ void ReadNumbers(View<Ch> text, Ch separator, std::int32_t (&out)[N]) {
   for (std::size_t i = 0; i < N && tokens.Next(token); ++i) out[i] = Number(token);
 }
 
-// The day of the line's date field while its time field is still to come (the time field
-// follows the date field, so this is the day in `timestamp`).
-struct LineDay {
-  int year = 1900;
-  int month = 1;
-  int day = 1;
-};
-
 // Exactly three runs of one to four digits joined by single separators ("1.1.2024",
 // "08:07:09"), the form of nearly every line: read in one walk. Anything else is left to
 // ReadNumbers, which gives the same values for this form.
@@ -144,29 +136,25 @@ template <typename Ch>
 struct LastDate {
   Ch text[16];
   std::size_t length = 0;  // 0: none yet
-  LineDay day;
   DateTimeValue midnight;
 };
 
 // "day.month.year", possibly followed by a blank and the time; the day at 00:00:00.
 template <typename Ch>
-void ReadDate(CReportRecord& record, LineDay& lineDay, View<Ch> text) {
+void ReadDate(CReportRecord& record, View<Ch> text) {
   std::size_t blank = text.find(Ch(' '));
   if (blank != View<Ch>::npos) text = text.substr(0, blank);
   thread_local LastDate<Ch> last;
   if (text.size() == last.length && std::equal(text.begin(), text.end(), last.text)) {
     record.timestamp = last.midnight;
-    lineDay = last.day;
     return;
   }
   std::int32_t n[3] = {0, 0, 0};
   if (!ReadThreeNumbers(text, Ch('.'), n)) ReadNumbers(text, Ch('.'), n);
   record.timestamp = MakeDateTime(n[2], n[1], n[0], 0, 0, 0);
-  lineDay = record.timestamp.IsValid() ? LineDay{n[2], n[1], n[0]} : LineDay{};
   if (text.size() <= std::size(last.text)) {
     std::copy(text.begin(), text.end(), last.text);
     last.length = text.size();
-    last.day = lineDay;
     last.midnight = record.timestamp;
   }
 }
@@ -174,13 +162,17 @@ void ReadDate(CReportRecord& record, LineDay& lineDay, View<Ch> text) {
 // "hours:minutes:seconds", possibly behind a date and a blank; on the day already read, or on
 // 1 January 1900 when there is none.
 template <typename Ch>
-void ReadTime(CReportRecord& record, const LineDay& lineDay, View<Ch> text) {
+void ReadTime(CReportRecord& record, View<Ch> text) {
   std::size_t blank = text.find(Ch(' '));
   if (blank != View<Ch>::npos) text = text.substr(blank + 1);
   std::int32_t n[3] = {0, 0, 0};
   if (!ReadThreeNumbers(text, Ch(':'), n)) ReadNumbers(text, Ch(':'), n);
-  const LineDay day = record.timestamp.IsValid() ? lineDay : LineDay{};
-  record.timestamp = MakeDateTime(day.year, day.month, day.day, n[0], n[1], n[2]);
+  if (record.timestamp.IsValid()) {
+    // The date field gave the day at midnight.
+    record.timestamp = record.timestamp.OnSameDayAt(n[0], n[1], n[2]);
+    return;
+  }
+  record.timestamp = MakeDateTime(1900, 1, 1, n[0], n[1], n[2]);
 }
 
 // "flag[,number]".
@@ -198,16 +190,16 @@ void ReadEventId(CReportRecord& record, View<Ch> text) {
 }
 
 // One non-empty field of the 8-bit form; the user, domain, computer and bundle are hex-coded.
-void ReadAnsiField(CReportRecord& r, LineDay& day, int index, std::string_view f) {
+void ReadAnsiField(CReportRecord& r, int index, std::string_view f) {
   switch (index) {
     case 0:
       ReadEventId(r, f);
       break;
     case 1:
-      ReadDate(r, day, f);
+      ReadDate(r, f);
       break;
     case 2:
-      ReadTime(r, day, f);
+      ReadTime(r, f);
       break;
     case 3:
       r.user = DecodeHexUtf16(f);
@@ -253,13 +245,13 @@ void ReadAnsiField(CReportRecord& r, LineDay& day, int index, std::string_view f
 
 // One non-empty field of the UTF-16 form, its index known when the code is made.
 template <int kIndex>
-void ReadWideFieldAt(CReportRecord& r, LineDay& day, StringView f) {
+void ReadWideFieldAt(CReportRecord& r, StringView f) {
   if constexpr (kIndex == 0) {
     ReadEventId(r, f);
   } else if constexpr (kIndex == 1) {
-    ReadDate(r, day, f);
+    ReadDate(r, f);
   } else if constexpr (kIndex == 2) {
-    ReadTime(r, day, f);
+    ReadTime(r, f);
   } else if constexpr (kIndex == 3) {
     r.user.assign(f);
   } else if constexpr (kIndex == 4) {
@@ -288,15 +280,15 @@ void ReadWideFieldAt(CReportRecord& r, LineDay& day, StringView f) {
 }
 
 template <std::size_t... kIndex>
-void ReadWideFieldOf(CReportRecord& r, LineDay& day, int index, StringView f,
+void ReadWideFieldOf(CReportRecord& r, int index, StringView f,
                      std::index_sequence<kIndex...>) {
-  ((index == static_cast<int>(kIndex) ? ReadWideFieldAt<static_cast<int>(kIndex)>(r, day, f)
+  ((index == static_cast<int>(kIndex) ? ReadWideFieldAt<static_cast<int>(kIndex)>(r, f)
                                       : void()),
    ...);
 }
 
-void ReadWideField(CReportRecord& r, LineDay& day, int index, StringView f) {
-  ReadWideFieldOf(r, day, index, f, std::make_index_sequence<CReportRecord::kFieldCount>());
+void ReadWideField(CReportRecord& r, int index, StringView f) {
+  ReadWideFieldOf(r, index, f, std::make_index_sequence<CReportRecord::kFieldCount>());
 }
 
 std::size_t FindTab(std::string_view line, std::size_t pos) {
@@ -363,13 +355,12 @@ std::size_t ReadLeadingWideFields(CReportRecord& record, StringView line,
   constexpr int kCount = sizeof...(kIndex);
   std::size_t tabs[kCount];
   const int found = FindTabs(line, tabs, kCount);
-  LineDay day;
   auto read = [&](auto index) {
     constexpr int i = decltype(index)::value;
     if (i > found) return;  // the line ended before this field
     const std::size_t first = i == 0 ? 0 : tabs[i - 1] + 1;
     const std::size_t end = i < found ? tabs[i] : line.size();
-    if (end > first) ReadWideFieldAt<i>(record, day, line.substr(first, end - first));
+    if (end > first) ReadWideFieldAt<i>(record, line.substr(first, end - first));
   };
   (read(std::integral_constant<int, static_cast<int>(kIndex)>()), ...);
   return found == kCount ? tabs[kCount - 1] + 1 : StringView::npos;
@@ -381,12 +372,11 @@ std::size_t ReadLeadingWideFields(CReportRecord& record, StringView line,
 template <typename Ch, typename ReadField>
 std::size_t ReadFields(CReportRecord& record, View<Ch> line, int firstIndex, int endIndex,
                        ReadField readField) {
-  LineDay day;
   std::size_t pos = 0;
   for (int index = firstIndex; index < endIndex; ++index) {
     std::size_t end = FindTab(line, pos);
     View<Ch> field = line.substr(pos, end == View<Ch>::npos ? View<Ch>::npos : end - pos);
-    if (!field.empty()) readField(record, day, index, field);
+    if (!field.empty()) readField(record, index, field);
     if (end == View<Ch>::npos) return View<Ch>::npos;
     pos = end + 1;
   }

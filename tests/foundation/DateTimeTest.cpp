@@ -40,6 +40,35 @@ TEST(DateTimeTest, PartsThatDoNotSurviveTheRoundTripAreInvalid) {
   EXPECT_TRUE(DateTimeValue::FromParts(2024, 12, 31, 23, 59, 59).IsValid());
 }
 
+// A day's midnight moved to a time of that day must be the value the parts give, also before
+// 1899-12-30, where the fraction counts the other way, and at both ends of the range.
+TEST(DateTimeTest, SameDayAtATimeEqualsTheParts) {
+  const struct {
+    int year, month, day;
+  } days[] = {{100, 1, 1}, {1899, 12, 29}, {1899, 12, 30}, {1900, 1, 1}, {2024, 2, 29},
+              {9999, 12, 31}};
+  const int times[][3] = {{0, 0, 0}, {0, 0, 1}, {6, 0, 0}, {13, 5, 9}, {23, 59, 59}};
+  for (const auto& d : days) {
+    const DateTimeValue midnight = DateTimeValue::FromParts(d.year, d.month, d.day);
+    ASSERT_TRUE(midnight.IsValid());
+    for (const auto& t : times) {
+      const DateTimeValue expected =
+          DateTimeValue::FromParts(d.year, d.month, d.day, t[0], t[1], t[2]);
+      const DateTimeValue got = midnight.OnSameDayAt(t[0], t[1], t[2]);
+      // The first day's times after midnight lie below the smallest value.
+      EXPECT_EQ(got.IsValid(), expected.IsValid()) << d.year << "-" << d.month << "-" << d.day;
+      if (expected.IsValid()) {
+        EXPECT_EQ(got.Value(), expected.Value()) << d.year;
+      }
+    }
+    EXPECT_FALSE(midnight.OnSameDayAt(24, 0, 0).IsValid());
+    EXPECT_FALSE(midnight.OnSameDayAt(0, 60, 0).IsValid());
+    EXPECT_FALSE(midnight.OnSameDayAt(0, 0, -1).IsValid());
+  }
+  EXPECT_FALSE(DateTimeValue::FromParts(2024, 3, 5, 8).OnSameDayAt(9, 0, 0).IsValid());
+  EXPECT_FALSE(DateTimeValue().OnSameDayAt(9, 0, 0).IsValid());
+}
+
 TEST(DateTimeTest, UnixSecondsRoundTrip) {
   DateTimeValue v = DateTimeValue::FromUnixSeconds(1717236000);  // 2024-06-01 10:00:00
   DateTimeParts p;
