@@ -186,21 +186,40 @@ bool CReportingBase::LoadDefinition() {
 
 bool CReportingBase::AddRecord(const CReportRecord& record, std::int32_t logSource) {
   if (record.user.empty() || !record.timestamp.IsValid()) return false;
+  if (NameFiltersRefuse(record.user, record.domain, record.computer)) {
+    LeaveOut(record.action);
+    return true;
+  }
   CReportUser& event = events_.NextSlot();
   event.Fill(record, logSource);
   PlaceEvent(event);
   return true;
 }
 
+void CReportingBase::NoteArrival(std::int32_t action) {
+  // A start of the server counts behind the first event.
+  if ((action == 100 || action == 101) && (!events_.empty() || leftOutSinceClear_)) {
+    startSeen_ = true;
+  }
+}
+
 void CReportingBase::PlaceEvent(CReportUser& event) {
   // A borrow is placed by its action time.
   if (event.action == CReportEventList::kActionBorrow) event.Complete();
-  if ((event.action == 100 || event.action == 101) && !events_.empty()) startSeen_ = true;
+  NoteArrival(event.action);
   events_.PlaceNext(sortByOrigin_, startSeen_);
+}
+
+void CReportingBase::LeaveOut(std::int32_t action) {
+  NoteArrival(action);
+  // The first event after the list was emptied is always placed, so the list would not be
+  // empty now.
+  leftOutSinceClear_ = true;
 }
 
 void CReportingBase::ClearEvents() {
   events_.Clear();
+  leftOutSinceClear_ = false;
 }
 
 void CReportingBase::ClearPackets() {
@@ -297,6 +316,10 @@ std::int32_t CReportingBase::ReadLogFile(const String& path, const DateTimeValue
     const DateTimeValue& t = record_.timestamp;
     if (!t.IsValid() || record_.user.empty()) continue;  // the collector would drop it
     if (DifferenceInSeconds(t, from) >= 0 && DifferenceInSeconds(to, t) >= 0) {
+      if (NameFiltersRefuse(record_.user, record_.domain, record_.computer)) {
+        LeaveOut(record_.action);
+        continue;
+      }
       CReportUser& event = events_.NextSlot();
       if (onlyLists) {
         event.TakeHead(record_, rest, logSource);

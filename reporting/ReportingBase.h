@@ -198,6 +198,18 @@ class CReportingBase {
                                             const CReportingCtrl& section, std::uint16_t bit);
   bool WriteListSection(const CReportingCtrl& section, std::int16_t mode,
                         CReportEventList& events);
+  void UserNameCell(const CReportingCtrl& ctrl, StringView user, StringView domain,
+                    String& cell) const;
+  // A user name or computer column's filter on the cell made of the name and the domain: 0 when
+  // it refuses it, -1 when there is no filter or it keeps it (`cell` is then not made for sure).
+  std::int8_t NameColumnAnswer(const CReportLayoutColumn& column, StringView name,
+                               StringView domain, String& cell) const;
+  // When only list sections read the log and each of them filters by user name or computer,
+  // an event that all of them refuse is never written; its only mark on the report is that it
+  // came (the start of the server is looked for behind the first event). Such events are left
+  // out when the log is read.
+  void PrepareLogPrefilter();
+  bool NameFiltersRefuse(StringView user, StringView domain, StringView computer);
   bool WriteSummaryFromLog(const CReportingCtrl& section);
   bool WriteSummaryOfPresent(const CReportingCtrl& section);
   void BuildSummaryTemplate(const CReportSectionLayout& layout);
@@ -246,11 +258,18 @@ class CReportingBase {
   std::uint16_t headingsWritten_ = 0;
   std::int32_t serverState_ = 0;
   bool startSeen_ = false;
+  bool prefilterLog_ = false;
+  std::vector<std::vector<const CReportLayoutColumn*>> logNameFilters_;  // per log list section
+  String prefilterCell_;
+  bool leftOutSinceClear_ = false;  // an event was left out since the event list was emptied
 
   // Working state of a run.
   CReportLogReader logReader_;
   // The new event in the list's next slot: its start-seen mark, then its place.
   void PlaceEvent(CReportUser& event);
+  void NoteArrival(std::int32_t action);
+  // An event that no section writes: it only counts as come.
+  void LeaveOut(std::int32_t action);
 
   CReportRecord record_;
   CReportWriter writer_;

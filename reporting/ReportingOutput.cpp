@@ -300,6 +300,7 @@ bool CReportingBase::RunReport(const DateTimeValue& from, const DateTimeValue& t
   moduleNames_.clear();
   line_.SetSeparator(separator_);
 
+  PrepareLogPrefilter();
   const std::int32_t collectStatus = CollectPresent();
   const int columnLists = (listColumns_.empty() ? 0 : 1) + (summaryColumns_.empty() ? 0 : 1) +
                           (defaultBundleColumns_.empty() ? 0 : 1);
@@ -552,6 +553,75 @@ bool CReportingBase::FillCounts(const CSMReport& totals, bool approximate,
   return true;
 }
 
+void CReportingBase::UserNameCell(const CReportingCtrl& ctrl, StringView user, StringView domain,
+                                  String& cell) const {
+  if (ctrl.format.empty()) {
+    cell.assign(ShortName(user, domain));
+    return;
+  }
+  // One walk, so a domain or name holding "%USER" stays as it is.
+  const Placeholder names[] = {Named(u"%DOMAIN"), Named(u"%USER")};
+  cell = ReplaceAll(StringView(ctrl.format), names, [&](std::size_t index) {
+    return index == 0 ? String(domain) : String(ShortName(user, domain));
+  });
+}
+
+std::int8_t CReportingBase::NameColumnAnswer(const CReportLayoutColumn& column, StringView name,
+                                             StringView domain, String& cell) const {
+  const CReportColumnFilter& filter = column.filter;
+  if (!filter.HasFilter()) return -1;
+  // The cell is made of the name and the domain alone: a pair seen before has its answer.
+  if (const bool* known = column.answers.Find(name, domain); known != nullptr) {
+    if (!*known) return 0;
+  } else {
+    if (column.ctrl->kind == kKindUserName) {
+      UserNameCell(*column.ctrl, name, domain, cell);
+    } else {
+      cell.assign(ShortName(name, domain));
+    }
+    const bool keep = filter.MatchText(cell);
+    column.answers.Keep(name, domain, keep);
+    if (!keep) return 0;
+  }
+  return -1;
+}
+
+void CReportingBase::PrepareLogPrefilter() {
+  logNameFilters_.clear();
+  prefilterLog_ = false;
+  if ((sectionSet_ & (kSummaryFromLog | kDefaultSummaryFromLog)) != 0) return;
+  for (const CReportingCtrl& ctrl : topList_) {
+    if (ctrl.kind != kKindList || (ctrl.number & kModeLog) == 0) continue;
+    std::vector<const CReportLayoutColumn*> filters;
+    for (const CReportLayoutColumn& column : Layout(ctrl, listColumns_).Columns()) {
+      const int kind = column.ctrl->kind;
+      if ((kind == kKindUserName || kind == kKindUserComputer) && column.filter.HasFilter()) {
+        filters.push_back(&column);
+      }
+    }
+    // A section that may write any user's events: every event must be kept.
+    if (filters.empty()) return;
+    logNameFilters_.push_back(std::move(filters));
+  }
+  prefilterLog_ = !logNameFilters_.empty();
+}
+
+bool CReportingBase::NameFiltersRefuse(StringView user, StringView domain, StringView computer) {
+  if (!prefilterLog_) return false;
+  for (const auto& filters : logNameFilters_) {
+    bool refused = false;
+    for (const CReportLayoutColumn* column : filters) {
+      const bool isUser = column->ctrl->kind == kKindUserName;
+      if (NameColumnAnswer(*column, isUser ? user : computer, domain, prefilterCell_) == 0) {
+        refused = true;
+        break;
+      }
+    }
+    if (!refused) return false;
+  }
+  return true;
+}
+
 bool CReportingBase::WriteListSection(const CReportingCtrl& section, std::int16_t mode,
                                       CReportEventList& events) {
   const CReportSectionLayout& layout = Layout(section, listColumns_);
@@ -561,9 +631,9 @@ bool CReportingBase::WriteListSection(const CReportingCtrl& section, std::int16_
   bool wrote = false;
   String cell;
   String stateText;
-  // The names live apart from the events: ask for them a few events ahead, as nearly every
+  // The names live apart from the events: ask for them some events ahead, as nearly every
   // event's first cell is its name.
-  constexpr int kAhead = 4;
+  constexpr int kAhead = 8;
   auto ahead = events.begin();
   for (int i = 0; i < kAhead && ahead != events.end(); ++i) ++ahead;
 
@@ -571,6 +641,7 @@ bool CReportingBase::WriteListSection(const CReportingCtrl& section, std::int16_
     if (ahead != events.end()) {
       __builtin_prefetch(ahead->user.data());
       __builtin_prefetch(ahead->computer.data());
+      __builtin_prefetch(ahead->domain.data());
       ++ahead;
     }
     line_.Clear();
@@ -586,25 +657,12 @@ bool CReportingBase::WriteListSection(const CReportingCtrl& section, std::int16_
       if (!event.IsComplete() && !UsesLeadingFieldsOnly(ctrl.kind)) event.Complete();
       switch (ctrl.kind) {
         case kKindUserName: {
-          // The cell is made of the name and the domain alone: a pair seen before has its answer.
-          const bool* known =
-              filter.HasFilter() ? column.answers.Find(event.user, event.domain) : nullptr;
-          if (known != nullptr && !*known) {
+          const std::int8_t known = NameColumnAnswer(column, event.user, event.domain, cell);
+          if (known == 0) {
             keep = false;
             break;
           }
-          if (ctrl.format.empty()) {
-            cell.assign(ShortName(event.user, event.domain));
-          } else {
-            // One walk, so a domain or name holding "%USER" stays as it is.
-            const Placeholder names[] = {Named(u"%DOMAIN"), Named(u"%USER")};
-            cell = ReplaceAll(StringView(ctrl.format), names, [&event](std::size_t index) {
-              return index == 0 ? event.domain : String(ShortName(event.user, event.domain));
-            });
-          }
-          if (!filter.HasFilter() || known != nullptr) break;
-          keep = filter.MatchText(cell);
-          column.answers.Keep(event.user, event.domain, keep);
+          if (known < 0) UserNameCell(ctrl, event.user, event.domain, cell);
           break;
         }
         case kKindUserId:
@@ -616,16 +674,12 @@ bool CReportingBase::WriteListSection(const CReportingCtrl& section, std::int16_
           keep = filter.MatchText(cell);
           break;
         case kKindUserComputer: {
-          const bool* known =
-              filter.HasFilter() ? column.answers.Find(event.computer, event.domain) : nullptr;
-          if (known != nullptr && !*known) {
+          const std::int8_t known = NameColumnAnswer(column, event.computer, event.domain, cell);
+          if (known == 0) {
             keep = false;
             break;
           }
-          cell.assign(ShortName(event.computer, event.domain));
-          if (!filter.HasFilter() || known != nullptr) break;
-          keep = filter.MatchText(cell);
-          column.answers.Keep(event.computer, event.domain, keep);
+          if (known < 0) cell.assign(ShortName(event.computer, event.domain));
           break;
         }
         case kKindDateTime:

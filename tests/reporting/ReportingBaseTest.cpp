@@ -609,5 +609,51 @@ TEST_F(ReportTest, DayFilesGiveTheReportTheStreamGives) {
   }
 }
 
+// Events that every list filters out by name are left out while the log is read; they still
+// count as come, so a server start behind them makes a repeated borrow drop, and a list without
+// a name filter keeps every event.
+TEST_F(ReportTest, EventsFilteredOutByNameStillCountAsCome) {
+  LogEvent other;
+  other.user = u"bert";
+  other.time = u"08:00:00";
+  LogEvent start;
+  start.user = u"SYSTEM";
+  start.userId = 0;
+  start.action = 100;
+  start.time = u"08:01:00";
+  LogEvent borrow;
+  borrow.user = u"anna";
+  borrow.action = 30;
+  borrow.time = u"08:03:00";
+  LogEvent repeat = borrow;
+  repeat.time = u"08:03:30";
+  WriteLog("Zor20240305u.rlog", {other.Line(), start.Line(), borrow.Line(), repeat.Line()});
+  const struct {
+    const char* name;
+    const char* body;
+    const char16_t* expected;
+  } cases[] = {
+      {"one list by user", "<list><username value=\"^a\"/><datetime format=\"%H:%M:%S\"/></list>",
+       u"anna\t08:03:00\r\n"},
+      {"by computer in one list, by user in the other",
+       "<list><usercomputer value=\"^srv\"/></list>"
+       "<list><username value=\"^a\"/><datetime format=\"%H:%M:%S\"/></list>",
+       u"anna\t08:03:00\r\n"},
+      {"a list without a name filter",
+       "<list><username value=\"^a\"/></list><list><username/><action intvalue=\"30\"/></list>",
+       u"anna\r\nanna\tBORROW\r\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakeReporting run;
+    Define(c.body);
+    run.SetDefinitionFile(FromUtf8((dir.path() / "def.xml").string()));
+    run.SetLogDirectory(FromUtf8(dir.str() + "/logs"));
+    ASSERT_TRUE(run.CreateReport(At(2024, 3, 5), At(2024, 3, 5, 23, 59, 59), true));
+    EXPECT_EQ(Report(), c.expected);
+    EXPECT_TRUE(run.StartSeen());
+  }
+}
+
 }  // namespace
 }  // namespace zor::test
