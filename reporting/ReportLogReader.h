@@ -12,7 +12,7 @@ namespace zor {
 
 class CReportLogReader {
  public:
-  static constexpr std::size_t kChunkBytes = 1 << 20;
+  static constexpr std::size_t kChunkBytes = 1 << 18;
 
   CReportLogReader();
   ~CReportLogReader();

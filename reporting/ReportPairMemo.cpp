@@ -6,20 +6,20 @@ namespace zor {
 
 namespace {
 
-// Four code units at a time, multiplied in: enough spread for a few hundred names.
+// The length and the first and last four code units: names differ there, and the slot's own
+// comparison settles the rest.
 std::uint64_t Mix(std::uint64_t h, StringView text) {
-  const char16_t* p = text.data();
-  std::size_t n = text.size();
-  for (; n >= 4; n -= 4, p += 4) {
-    std::uint64_t word;
-    std::memcpy(&word, p, sizeof word);
-    h = (h ^ word) * 0x9E3779B97F4A7C15ull;
-    h ^= h >> 29;
+  std::uint64_t head = 0;
+  std::uint64_t tail = 0;
+  const std::size_t n = text.size();
+  const std::size_t part = n < 4 ? n : 4;
+  if (part > 0) {
+    std::memcpy(&head, text.data(), part * sizeof(char16_t));
+    std::memcpy(&tail, text.data() + (n - part), part * sizeof(char16_t));
   }
-  std::uint64_t last = 0;
-  std::memcpy(&last, p, n * sizeof(char16_t));
-  h = (h ^ last ^ (text.size() << 56)) * 0x9E3779B97F4A7C15ull;
-  return h ^ (h >> 29);
+  h = (h ^ head ^ n) * 0x9E3779B97F4A7C15ull;
+  h = (h ^ (h >> 29) ^ tail) * 0xBF58476D1CE4E5B9ull;
+  return h ^ (h >> 31);
 }
 
 }  // namespace

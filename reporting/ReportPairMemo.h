@@ -19,7 +19,7 @@ class CReportPairMemo {
   void Keep(StringView first, StringView second, bool answer);
 
  private:
-  static constexpr std::size_t kSlots = 1024;
+  static constexpr std::size_t kSlots = 4096;
   struct Slot {
     String first;
     String second;

@@ -27,18 +27,13 @@ void CReportUser::FillHead(const CReportRecord& head, StringView rest, std::int3
   complete_ = false;
 }
 
-void CReportUser::TakeHead(CReportRecord& head, StringView rest, std::int32_t source) {
-  eventId = head.eventId;
-  userId = head.userId;
-  computer.swap(head.computer);
-  hostId.swap(head.userHostId);
-  user.swap(head.user);
-  domain.swap(head.domain);
-  timestamp = head.timestamp;
-  action = head.action;
-  logSource = source;
-  rest_.assign(rest);
-  complete_ = false;
+void CReportUser::FillHead(const CReportRecord& head, const CReportRecord::LeadingTexts& texts,
+                           StringView rest, std::int32_t source) {
+  FillHead(head, rest, source);
+  computer.assign(texts.computer);
+  hostId.assign(texts.userHostId);
+  user.assign(texts.user);
+  domain.assign(texts.domain);
 }
 
 void CReportUser::CompleteTail() {

@@ -53,9 +53,9 @@ class CReportUser {
   // `action`, with `timestamp` and `logSource`, hold the event's values.
   static constexpr int kHeadFields = CReportRecord::kLeadingFields;
   void FillHead(const CReportRecord& head, StringView rest, std::int32_t source);
-  // The same, taking the head's texts over (the head gets this event's old ones, for the
-  // storage).
-  void TakeHead(CReportRecord& head, StringView rest, std::int32_t source);
+  // The same with the head's texts given apart (CReportRecord::ParseLineHead with texts).
+  void FillHead(const CReportRecord& head, const CReportRecord::LeadingTexts& texts,
+                StringView rest, std::int32_t source);
   bool IsComplete() const { return complete_; }
   // Reads the kept text into the remaining fields; nothing when the event is complete.
   void Complete() {

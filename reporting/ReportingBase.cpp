@@ -305,29 +305,41 @@ std::int32_t CReportingBase::ReadLogDay(unsigned selection, const DateTimeValue&
 std::int32_t CReportingBase::ReadLogFile(const String& path, const DateTimeValue& from,
                                          const DateTimeValue& to, std::int32_t logSource) {
   if (!logReader_.Open(path)) return kLogFileNotOpened;
-  StringView line;
-  StringView rest;
   // When only lists read the log, most events are never written: the fields behind the action
   // are read when an event is. A summary needs them all.
   const bool onlyLists = (sectionSet_ & (kSummaryFromLog | kDefaultSummaryFromLog)) == 0;
-  const int lateFields = onlyLists ? CReportUser::kHeadFields : CReportRecord::kFieldCount;
+  // Times a second or more inside the window are in it, however the difference is rounded.
+  constexpr double kSecond = 1.0 / 86400.0;
+  const double fromDays = LinearDays(from);
+  const double toDays = LinearDays(to);
+  auto inWindow = [&](const DateTimeValue& t) {
+    const double days = LinearDays(t);
+    if (days - fromDays >= kSecond && toDays - days >= kSecond) return true;
+    return DifferenceInSeconds(t, from) >= 0 && DifferenceInSeconds(to, t) >= 0;
+  };
+  StringView line;
+  StringView rest;
+  CReportRecord::LeadingTexts texts;
   while (logReader_.ReadLine(line)) {
-    if (!record_.ParseLineHead(line, lateFields, rest)) continue;
-    const DateTimeValue& t = record_.timestamp;
-    if (!t.IsValid() || record_.user.empty()) continue;  // the collector would drop it
-    if (DifferenceInSeconds(t, from) >= 0 && DifferenceInSeconds(to, t) >= 0) {
-      if (NameFiltersRefuse(record_.user, record_.domain, record_.computer)) {
-        LeaveOut(record_.action);
-        continue;
-      }
-      CReportUser& event = events_.NextSlot();
-      if (onlyLists) {
-        event.TakeHead(record_, rest, logSource);
-      } else {
-        event.Fill(record_, logSource);
-      }
-      PlaceEvent(event);
+    if (onlyLists) {
+      if (!record_.ParseLineHead(line, rest, texts)) continue;
+    } else {
+      if (!record_.ParseLine(line, CReportRecord::kFieldCount)) continue;
+      texts = {record_.user, record_.domain, record_.computer, record_.userHostId};
     }
+    const DateTimeValue& t = record_.timestamp;
+    if (!t.IsValid() || texts.user.empty() || !inWindow(t)) continue;  // or the collector would
+    if (NameFiltersRefuse(texts.user, texts.domain, texts.computer)) {
+      LeaveOut(record_.action);
+      continue;
+    }
+    CReportUser& event = events_.NextSlot();
+    if (onlyLists) {
+      event.FillHead(record_, texts, rest, logSource);
+    } else {
+      event.Fill(record_, logSource);
+    }
+    PlaceEvent(event);
   }
   logReader_.Close();
   return 0;

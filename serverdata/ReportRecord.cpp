@@ -351,6 +351,7 @@ int FindTabs(StringView line, std::size_t* tabs, int count) {
 // field-by-field dispatch; the position behind the last TAB read, or npos.
 template <std::size_t... kIndex>
 std::size_t ReadLeadingWideFields(CReportRecord& record, StringView line,
+                                  CReportRecord::LeadingTexts* texts,
                                   std::index_sequence<kIndex...>) {
   constexpr int kCount = sizeof...(kIndex);
   std::size_t tabs[kCount];
@@ -360,7 +361,16 @@ std::size_t ReadLeadingWideFields(CReportRecord& record, StringView line,
     if (i > found) return;  // the line ended before this field
     const std::size_t first = i == 0 ? 0 : tabs[i - 1] + 1;
     const std::size_t end = i < found ? tabs[i] : line.size();
-    if (end > first) ReadWideFieldAt<i>(record, line.substr(first, end - first));
+    if (end <= first) return;
+    const StringView field = line.substr(first, end - first);
+    if (texts != nullptr && (i == 3 || i == 4 || i == 5 || i == 7)) {
+      if constexpr (i == 3) texts->user = field;
+      if constexpr (i == 4) texts->domain = TrimBlanks(field);
+      if constexpr (i == 5) texts->computer = field;
+      if constexpr (i == 7) texts->userHostId = TrimBlanks(field);
+      return;
+    }
+    ReadWideFieldAt<i>(record, field);
   };
   (read(std::integral_constant<int, static_cast<int>(kIndex)>()), ...);
   return found == kCount ? tabs[kCount - 1] + 1 : StringView::npos;
@@ -470,8 +480,20 @@ bool CReportRecord::ParseLineHead(StringView line, int headFields, StringView& r
   if (line.empty() || line.front() != u'#') return false;
   const std::size_t pos =
       headFields == kLeadingFields
-          ? ReadLeadingWideFields(*this, line, std::make_index_sequence<kLeadingFields>())
+          ? ReadLeadingWideFields(*this, line, nullptr,
+                                  std::make_index_sequence<kLeadingFields>())
           : ReadFields(*this, line, 0, headFields, ReadWideField);
+  if (pos != StringView::npos) rest = line.substr(pos);
+  return true;
+}
+
+bool CReportRecord::ParseLineHead(StringView line, StringView& rest, LeadingTexts& texts) {
+  Reset();
+  rest = StringView();
+  texts = LeadingTexts();
+  if (line.empty() || line.front() != u'#') return false;
+  const std::size_t pos =
+      ReadLeadingWideFields(*this, line, &texts, std::make_index_sequence<kLeadingFields>());
   if (pos != StringView::npos) rest = line.substr(pos);
   return true;
 }
