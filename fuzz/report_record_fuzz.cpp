@@ -64,6 +64,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Check(twoSteps.ParseLineHead(wide, zor::CReportRecord::kLeadingFields, rest) == wideOk);
   twoSteps.ParseLineRest(rest, zor::CReportRecord::kLeadingFields);
   Check(twoSteps == whole);
+  // The same with the leading texts left in the line.
+  zor::CReportRecord::LeadingTexts texts;
+  Check(twoSteps.ParseLineHead(wide, rest, texts) == wideOk);
+  Check(twoSteps.user.empty() && twoSteps.domain.empty() && twoSteps.computer.empty() &&
+        twoSteps.userHostId.empty());
+  twoSteps.user = texts.user;
+  twoSteps.domain = texts.domain;
+  twoSteps.computer = texts.computer;
+  twoSteps.userHostId = texts.userHostId;
+  twoSteps.ParseLineRest(rest, zor::CReportRecord::kLeadingFields);
+  Check(twoSteps == whole);
 
   // The same ASCII bytes as UTF-16 must put every field in the same place as the 8-bit form
   // (only the hex-coded fields and some trimming differ between the forms).

@@ -280,6 +280,17 @@ TEST_P(ReportRecordLineTest, BothFormsGiveTheSameRecord) {
     CopyFieldsFrom(headOnly, CReportRecord(), head);
     EXPECT_EQ(record, headOnly) << "first step, split behind field " << head;
   }
+  // The leading texts left in the line, given as views.
+  StringView rest;
+  CReportRecord::LeadingTexts texts;
+  EXPECT_TRUE(record.ParseLineHead(wide, rest, texts));
+  CReportRecord withTexts = record;
+  withTexts.user = texts.user;
+  withTexts.domain = texts.domain;
+  withTexts.computer = texts.computer;
+  withTexts.userHostId = texts.userHostId;
+  withTexts.ParseLineRest(rest, CReportRecord::kLeadingFields);
+  EXPECT_EQ(withTexts, c.expected) << "leading texts as views";
 }
 
 INSTANTIATE_TEST_SUITE_P(Lines, ReportRecordLineTest, testing::ValuesIn(LineCases()),
