@@ -196,9 +196,13 @@ bool CReportingBase::AddRecord(const CReportRecord& record, std::int32_t logSour
   return true;
 }
 
+bool CReportingBase::IsServerStart(std::int32_t action) {
+  return action == 100 || action == 101;
+}
+
 void CReportingBase::NoteArrival(std::int32_t action) {
   // A start of the server counts behind the first event.
-  if ((action == 100 || action == 101) && (!events_.empty() || leftOutSinceClear_)) {
+  if (IsServerStart(action) && (!events_.empty() || leftOutSinceClear_)) {
     startSeen_ = true;
   }
 }
@@ -321,15 +325,24 @@ std::int32_t CReportingBase::ReadLogFile(const String& path, const DateTimeValue
   StringView rest;
   CReportRecord::LeadingTexts texts;
   while (logReader_.ReadLine(line)) {
+    bool refused = false;
     if (onlyLists) {
       if (!record_.ParseLineHead(line, rest, texts)) continue;
+      if (texts.user.empty()) continue;  // the collector would drop it
+      refused = NameFiltersRefuse(texts.user, texts.domain, texts.computer);
+      // Once an event came, a left-out one that does not start the server changes nothing,
+      // whatever its time.
+      if (refused && !IsServerStart(record_.action) && (leftOutSinceClear_ || !events_.empty())) {
+        continue;
+      }
+      record_.ReadTimestamp(texts.date, texts.time);
     } else {
       if (!record_.ParseLine(line, CReportRecord::kFieldCount)) continue;
-      texts = {record_.user, record_.domain, record_.computer, record_.userHostId};
+      texts = {{}, {}, record_.user, record_.domain, record_.computer, record_.userHostId};
     }
     const DateTimeValue& t = record_.timestamp;
     if (!t.IsValid() || texts.user.empty() || !inWindow(t)) continue;  // or the collector would
-    if (NameFiltersRefuse(texts.user, texts.domain, texts.computer)) {
+    if (refused) {
       LeaveOut(record_.action);
       continue;
     }

@@ -363,7 +363,9 @@ std::size_t ReadLeadingWideFields(CReportRecord& record, StringView line,
     const std::size_t end = i < found ? tabs[i] : line.size();
     if (end <= first) return;
     const StringView field = line.substr(first, end - first);
-    if (texts != nullptr && (i == 3 || i == 4 || i == 5 || i == 7)) {
+    if (texts != nullptr && (i == 1 || i == 2 || i == 3 || i == 4 || i == 5 || i == 7)) {
+      if constexpr (i == 1) texts->date = field;
+      if constexpr (i == 2) texts->time = field;
       if constexpr (i == 3) texts->user = field;
       if constexpr (i == 4) texts->domain = TrimBlanks(field);
       if constexpr (i == 5) texts->computer = field;
@@ -496,6 +498,12 @@ bool CReportRecord::ParseLineHead(StringView line, StringView& rest, LeadingText
       ReadLeadingWideFields(*this, line, &texts, std::make_index_sequence<kLeadingFields>());
   if (pos != StringView::npos) rest = line.substr(pos);
   return true;
+}
+
+void CReportRecord::ReadTimestamp(StringView date, StringView time) {
+  timestamp = DateTimeValue();
+  if (!date.empty()) ReadDate(*this, date);
+  if (!time.empty()) ReadTime(*this, time);
 }
 
 void CReportRecord::ParseLineRest(StringView rest, int firstField, int maxFields) {

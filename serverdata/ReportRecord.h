@@ -66,17 +66,22 @@ class CReportRecord {
   // first `headFields` fields, with `rest` the text of the others (a view into `line`, empty
   // when the line has no more) ...
   bool ParseLineHead(StringView line, int headFields, StringView& rest);
-  // The texts among the leading fields as views into the line, as ParseLine would store them.
+  // The texts among the leading fields as views into the line, as ParseLine would store them,
+  // and the date and time fields as they stand.
   struct LeadingTexts {
+    StringView date;
+    StringView time;
     StringView user;
     StringView domain;
     StringView computer;
     StringView userHostId;
   };
-  // ParseLineHead of the kLeadingFields fields that leaves `user`, `domain`, `computer` and
-  // `userHostId` empty and gives their texts in `texts` instead: nothing is copied for a line
-  // that is then passed over.
+  // ParseLineHead of the kLeadingFields fields that leaves `timestamp` invalid and `user`,
+  // `domain`, `computer` and `userHostId` empty, giving their texts in `texts` instead: nothing
+  // is copied or worked out for a line that is then passed over. ReadTimestamp completes it.
   bool ParseLineHead(StringView line, StringView& rest, LeadingTexts& texts);
+  // `timestamp` from a line's date and time fields, as ParseLine reads them.
+  void ReadTimestamp(StringView date, StringView time);
   // ... and, when needed, that text as fields `firstField` and later: every field from
   // `firstField` on gets the value ParseLine gives it, the others are left as they are. The
   // date and time (fields 1 and 2) are read only in the first step.

@@ -653,6 +653,19 @@ TEST_F(ReportTest, EventsFilteredOutByNameStillCountAsCome) {
     EXPECT_EQ(Report(), c.expected);
     EXPECT_TRUE(run.StartSeen());
   }
+
+  // A line without a valid time never came: the start behind it is the first event, so the
+  // repeated borrow stays.
+  LogEvent broken = other;
+  broken.time = u"25:00:00";
+  WriteLog("Zor20240305u.rlog", {broken.Line(), start.Line(), borrow.Line(), repeat.Line()});
+  FakeReporting run;
+  Define("<list><username value=\"^a\"/><datetime format=\"%H:%M:%S\"/></list>");
+  run.SetDefinitionFile(FromUtf8((dir.path() / "def.xml").string()));
+  run.SetLogDirectory(FromUtf8(dir.str() + "/logs"));
+  ASSERT_TRUE(run.CreateReport(At(2024, 3, 5), At(2024, 3, 5, 23, 59, 59), true));
+  EXPECT_EQ(Report(), u"anna\t08:03:00\r\nanna\t08:03:30\r\n");
+  EXPECT_FALSE(run.StartSeen());
 }
 
 }  // namespace

@@ -284,7 +284,9 @@ TEST_P(ReportRecordLineTest, BothFormsGiveTheSameRecord) {
   StringView rest;
   CReportRecord::LeadingTexts texts;
   EXPECT_TRUE(record.ParseLineHead(wide, rest, texts));
+  EXPECT_FALSE(record.timestamp.IsValid());
   CReportRecord withTexts = record;
+  withTexts.ReadTimestamp(texts.date, texts.time);
   withTexts.user = texts.user;
   withTexts.domain = texts.domain;
   withTexts.computer = texts.computer;
