@@ -330,13 +330,14 @@ int FindTabs(StringView line, std::size_t* tabs, int count) {
   std::size_t i = 0;
 #if defined(__SSE2__)
   const __m128i tab = _mm_set1_epi16(u'\t');
-  for (; i + 8 <= n && found < count; i += 8) {
-    const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
-    // Two mask bits per unit.
-    auto mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi16(units, tab)));
+  for (; i + 16 <= n && found < count; i += 16) {
+    const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+    const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i + 8));
+    // One mask bit per unit.
+    const __m128i hits = _mm_packs_epi16(_mm_cmpeq_epi16(low, tab), _mm_cmpeq_epi16(high, tab));
+    auto mask = static_cast<unsigned>(_mm_movemask_epi8(hits));
     while (mask != 0 && found < count) {
-      tabs[found++] = i + static_cast<std::size_t>(std::countr_zero(mask)) / 2;
-      mask &= mask - 1;
+      tabs[found++] = i + static_cast<std::size_t>(std::countr_zero(mask));
       mask &= mask - 1;
     }
   }
