@@ -3,7 +3,10 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <bit>
 #include <cerrno>
+#include <cstring>
 #include <string>
 
 namespace zor {
@@ -42,10 +45,20 @@ void CReportWriter::Flush() {
 
 void CReportWriter::Write(StringView text) {
   if (fd_ < 0) return;
-  for (char16_t c : text) {
+  while (!text.empty()) {
     if (used_ + 2 > kBufferBytes) Flush();
-    buffer_[used_++] = static_cast<unsigned char>(c & 0xFF);
-    buffer_[used_++] = static_cast<unsigned char>(c >> 8);
+    const std::size_t units = std::min(text.size(), (kBufferBytes - used_) / 2);
+    unsigned char* out = buffer_.get() + used_;
+    if constexpr (std::endian::native == std::endian::little) {
+      std::memcpy(out, text.data(), units * 2);
+    } else {
+      for (std::size_t i = 0; i < units; ++i) {
+        out[2 * i] = static_cast<unsigned char>(text[i] & 0xFF);
+        out[2 * i + 1] = static_cast<unsigned char>(text[i] >> 8);
+      }
+    }
+    used_ += units * 2;
+    text.remove_prefix(units);
   }
 }
 
