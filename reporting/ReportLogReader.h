@@ -43,8 +43,8 @@ class CReportLogReader {
   unsigned char* Bytes() const { return reinterpret_cast<unsigned char*>(buffer_.get()); }
   std::unique_ptr<char16_t[]> buffer_;
   std::size_t capacity_ = 0;  // bytes
-  std::size_t begin_ = 0;  // first unread byte
-  std::size_t end_ = 0;    // behind the last byte read
+  std::size_t begin_ = 0;     // first unread byte
+  std::size_t end_ = 0;       // behind the last byte read
   bool utf16_ = false;
   bool atEnd_ = false;
   String converted_;  // the line handed out when it could not be a view

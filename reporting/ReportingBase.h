@@ -196,8 +196,7 @@ class CReportingBase {
   const CReportingCtrl* WriteSectionHeading(const String& heading,
                                             const CReportingCtrlList& columns,
                                             const CReportingCtrl& section, std::uint16_t bit);
-  bool WriteListSection(const CReportingCtrl& section, std::int16_t mode,
-                        CReportEventList& events);
+  bool WriteListSection(const CReportingCtrl& section, std::int16_t mode, CReportEventList& events);
   void UserNameCell(const CReportingCtrl& ctrl, StringView user, StringView domain,
                     String& cell) const;
   // A user name or computer column's filter on the cell made of the name and the domain: 0 when

@@ -280,10 +280,8 @@ void ReadWideFieldAt(CReportRecord& r, StringView f) {
 }
 
 template <std::size_t... kIndex>
-void ReadWideFieldOf(CReportRecord& r, int index, StringView f,
-                     std::index_sequence<kIndex...>) {
-  ((index == static_cast<int>(kIndex) ? ReadWideFieldAt<static_cast<int>(kIndex)>(r, f)
-                                      : void()),
+void ReadWideFieldOf(CReportRecord& r, int index, StringView f, std::index_sequence<kIndex...>) {
+  ((index == static_cast<int>(kIndex) ? ReadWideFieldAt<static_cast<int>(kIndex)>(r, f) : void()),
    ...);
 }
 
@@ -483,8 +481,7 @@ bool CReportRecord::ParseLineHead(StringView line, int headFields, StringView& r
   if (line.empty() || line.front() != u'#') return false;
   const std::size_t pos =
       headFields == kLeadingFields
-          ? ReadLeadingWideFields(*this, line, nullptr,
-                                  std::make_index_sequence<kLeadingFields>())
+          ? ReadLeadingWideFields(*this, line, nullptr, std::make_index_sequence<kLeadingFields>())
           : ReadFields(*this, line, 0, headFields, ReadWideField);
   if (pos != StringView::npos) rest = line.substr(pos);
   return true;
@@ -513,21 +510,43 @@ void CReportRecord::ParseLineRest(StringView rest, int firstField, int maxFields
   CReportRecord defaults;
   for (int index = firstField; index < kFieldCount; ++index) {
     switch (index) {
-      case 3: user.clear(); break;
-      case 4: domain.clear(); break;
-      case 5: computer.clear(); break;
-      case 6: userId = defaults.userId; break;
-      case 7: userHostId.clear(); break;
-      case 8: action = defaults.action; break;
-      case 9: status.clear(); break;
+      case 3:
+        user.clear();
+        break;
+      case 4:
+        domain.clear();
+        break;
+      case 5:
+        computer.clear();
+        break;
+      case 6:
+        userId = defaults.userId;
+        break;
+      case 7:
+        userHostId.clear();
+        break;
+      case 8:
+        action = defaults.action;
+        break;
+      case 9:
+        status.clear();
+        break;
       case 10:
         flag10 = defaults.flag10;
         number10 = defaults.number10;
         break;
-      case 11: bundle.clear(); break;
-      case 12: itemList0.clear(); break;
-      case 13: itemList1.clear(); break;
-      default: dateGroup.clear(); break;
+      case 11:
+        bundle.clear();
+        break;
+      case 12:
+        itemList0.clear();
+        break;
+      case 13:
+        itemList1.clear();
+        break;
+      default:
+        dateGroup.clear();
+        break;
     }
   }
   ReadFields(*this, rest, firstField, std::min(maxFields, kFieldCount), ReadWideField);

@@ -548,12 +548,16 @@ TEST_F(ReportTest, DayFilesGiveTheReportTheStreamGives) {
     const char16_t* modules;
     const char16_t* dateGroup;
   } rows[] = {
-      {u"anna", u"08:01:00", 20, u"0", u"0", u"Pool A", u"12/10/4/0/0/-1/-1", u"", u"2/5.3.2024.8.1.0/0/0"},
-      {u"bert", u"08:02:00", 20, u"1203!0/12;admin;x;77", u"1,3", u"", u"12/10/5/0/0", u"30/2/1/0/0",
-       u"1/5.3.2024.8.2.0/5.3.2024.9.0.0/6.3.2024.0.0.0"},
-      {u"anna", u"08:03:00", 30, u"0", u"0", u"Pool A", u"12/10/6/2/1", u"", u"1/5.3.2024.8.3.0/0/7.3.2024.0.0.0"},
-      {u"anna", u"08:04:30", 30, u"0", u"0", u"Pool A", u"12/10/6/2/1", u"", u"1/5.3.2024.8.3.0/0/7.3.2024.0.0.0"},
-      {u"carl", u"08:04:00", 10, u"0!1/31", u"1", u"Pool B", u"12/10/5/0/0,13/1/1/0/0", u"31/4/2/0/0", u""},
+      {u"anna", u"08:01:00", 20, u"0", u"0", u"Pool A", u"12/10/4/0/0/-1/-1", u"",
+       u"2/5.3.2024.8.1.0/0/0"},
+      {u"bert", u"08:02:00", 20, u"1203!0/12;admin;x;77", u"1,3", u"", u"12/10/5/0/0",
+       u"30/2/1/0/0", u"1/5.3.2024.8.2.0/5.3.2024.9.0.0/6.3.2024.0.0.0"},
+      {u"anna", u"08:03:00", 30, u"0", u"0", u"Pool A", u"12/10/6/2/1", u"",
+       u"1/5.3.2024.8.3.0/0/7.3.2024.0.0.0"},
+      {u"anna", u"08:04:30", 30, u"0", u"0", u"Pool A", u"12/10/6/2/1", u"",
+       u"1/5.3.2024.8.3.0/0/7.3.2024.0.0.0"},
+      {u"carl", u"08:04:00", 10, u"0!1/31", u"1", u"Pool B", u"12/10/5/0/0,13/1/1/0/0",
+       u"31/4/2/0/0", u""},
       {u"anna", u"08:05:00", 10, u"0", u"0", u"Pool A", u"12/10/4/0/0", u"", u"0"},
   };
   for (const auto& row : rows) {
@@ -586,8 +590,10 @@ TEST_F(ReportTest, DayFilesGiveTheReportTheStreamGives) {
        "<list><singlelog intvalue=\"1\"/><usercomputer/><action/><state intvalue=\"1203\"/>"
        "<module/></list><list><username/><module intvalue=\"13-31\"/><totalborrowed/></list>",
        " sortorigin=\"True\""},
-      {"summaries", "<summary><bundle/><module/><totalinuse/></summary>"
-                    "<summary value=\"default\"><module/><totalissued/></summary>", ""},
+      {"summaries",
+       "<summary><bundle/><module/><totalinuse/></summary>"
+       "<summary value=\"default\"><module/><totalissued/></summary>",
+       ""},
   };
   for (const auto& definition : definitions) {
     SCOPED_TRACE(definition.name);

@@ -224,21 +224,43 @@ std::vector<LineCase> LineCases() {
 void CopyFieldsFrom(CReportRecord& to, const CReportRecord& from, int first) {
   for (int index = first; index < CReportRecord::kFieldCount; ++index) {
     switch (index) {
-      case 3: to.user = from.user; break;
-      case 4: to.domain = from.domain; break;
-      case 5: to.computer = from.computer; break;
-      case 6: to.userId = from.userId; break;
-      case 7: to.userHostId = from.userHostId; break;
-      case 8: to.action = from.action; break;
-      case 9: to.status = from.status; break;
+      case 3:
+        to.user = from.user;
+        break;
+      case 4:
+        to.domain = from.domain;
+        break;
+      case 5:
+        to.computer = from.computer;
+        break;
+      case 6:
+        to.userId = from.userId;
+        break;
+      case 7:
+        to.userHostId = from.userHostId;
+        break;
+      case 8:
+        to.action = from.action;
+        break;
+      case 9:
+        to.status = from.status;
+        break;
       case 10:
         to.flag10 = from.flag10;
         to.number10 = from.number10;
         break;
-      case 11: to.bundle = from.bundle; break;
-      case 12: to.itemList0 = from.itemList0; break;
-      case 13: to.itemList1 = from.itemList1; break;
-      default: to.dateGroup = from.dateGroup; break;
+      case 11:
+        to.bundle = from.bundle;
+        break;
+      case 12:
+        to.itemList0 = from.itemList0;
+        break;
+      case 13:
+        to.itemList1 = from.itemList1;
+        break;
+      default:
+        to.dateGroup = from.dateGroup;
+        break;
     }
   }
 }
