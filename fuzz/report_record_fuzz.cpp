@@ -67,9 +67,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // The same with the leading texts left in the line.
   zor::CReportRecord::LeadingTexts texts;
   Check(twoSteps.ParseLineHead(wide, rest, texts) == wideOk);
-  Check(twoSteps.user.empty() && twoSteps.domain.empty() && twoSteps.computer.empty() &&
-        twoSteps.userHostId.empty() && !twoSteps.timestamp.IsValid());
-  twoSteps.ReadTimestamp(texts.date, texts.time);
+  Check(twoSteps.action == whole.action);
+  twoSteps.ReadLeadingNumbers(texts);
   twoSteps.user = texts.user;
   twoSteps.domain = texts.domain;
   twoSteps.computer = texts.computer;

@@ -335,10 +335,14 @@ std::int32_t CReportingBase::ReadLogFile(const String& path, const DateTimeValue
       if (refused && !IsServerStart(record_.action) && (leftOutSinceClear_ || !events_.empty())) {
         continue;
       }
-      record_.ReadTimestamp(texts.date, texts.time);
+      record_.ReadLeadingNumbers(texts);
     } else {
       if (!record_.ParseLine(line, CReportRecord::kFieldCount)) continue;
-      texts = {{}, {}, record_.user, record_.domain, record_.computer, record_.userHostId};
+      texts = {};
+      texts.user = record_.user;
+      texts.domain = record_.domain;
+      texts.computer = record_.computer;
+      texts.userHostId = record_.userHostId;
     }
     const DateTimeValue& t = record_.timestamp;
     if (!t.IsValid() || texts.user.empty() || !inWindow(t)) continue;  // or the collector would

@@ -362,12 +362,14 @@ std::size_t ReadLeadingWideFields(CReportRecord& record, StringView line,
     const std::size_t end = i < found ? tabs[i] : line.size();
     if (end <= first) return;
     const StringView field = line.substr(first, end - first);
-    if (texts != nullptr && (i == 1 || i == 2 || i == 3 || i == 4 || i == 5 || i == 7)) {
+    if (texts != nullptr && i != 8) {
+      if constexpr (i == 0) texts->eventId = field;
       if constexpr (i == 1) texts->date = field;
       if constexpr (i == 2) texts->time = field;
       if constexpr (i == 3) texts->user = field;
       if constexpr (i == 4) texts->domain = TrimBlanks(field);
       if constexpr (i == 5) texts->computer = field;
+      if constexpr (i == 6) texts->userId = field;
       if constexpr (i == 7) texts->userHostId = TrimBlanks(field);
       return;
     }
@@ -488,7 +490,7 @@ bool CReportRecord::ParseLineHead(StringView line, int headFields, StringView& r
 }
 
 bool CReportRecord::ParseLineHead(StringView line, StringView& rest, LeadingTexts& texts) {
-  Reset();
+  action = 0;
   rest = StringView();
   texts = LeadingTexts();
   if (line.empty() || line.front() != u'#') return false;
@@ -498,10 +500,14 @@ bool CReportRecord::ParseLineHead(StringView line, StringView& rest, LeadingText
   return true;
 }
 
-void CReportRecord::ReadTimestamp(StringView date, StringView time) {
+void CReportRecord::ReadLeadingNumbers(const LeadingTexts& texts) {
+  eventId = 0;
+  userId = 0;
   timestamp = DateTimeValue();
-  if (!date.empty()) ReadDate(*this, date);
-  if (!time.empty()) ReadTime(*this, time);
+  if (!texts.eventId.empty()) ReadEventId(*this, texts.eventId);
+  if (!texts.date.empty()) ReadDate(*this, texts.date);
+  if (!texts.time.empty()) ReadTime(*this, texts.time);
+  if (!texts.userId.empty()) userId = Number(texts.userId);
 }
 
 void CReportRecord::ParseLineRest(StringView rest, int firstField, int maxFields) {

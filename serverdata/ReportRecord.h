@@ -66,22 +66,24 @@ class CReportRecord {
   // first `headFields` fields, with `rest` the text of the others (a view into `line`, empty
   // when the line has no more) ...
   bool ParseLineHead(StringView line, int headFields, StringView& rest);
-  // The texts among the leading fields as views into the line, as ParseLine would store them,
-  // and the date and time fields as they stand.
+  // The leading fields but the action as views into the line, the texts as ParseLine would
+  // store them.
   struct LeadingTexts {
+    StringView eventId;
     StringView date;
     StringView time;
     StringView user;
     StringView domain;
     StringView computer;
+    StringView userId;
     StringView userHostId;
   };
-  // ParseLineHead of the kLeadingFields fields that leaves `timestamp` invalid and `user`,
-  // `domain`, `computer` and `userHostId` empty, giving their texts in `texts` instead: nothing
-  // is copied or worked out for a line that is then passed over. ReadTimestamp completes it.
+  // The first step for a reader that passes most lines over on their texts: of the
+  // kLeadingFields fields only `action` is read, the others are given in `texts`, and nothing
+  // else of the record is touched. ReadLeadingNumbers reads `eventId`, `timestamp` and `userId`
+  // when the line is taken.
   bool ParseLineHead(StringView line, StringView& rest, LeadingTexts& texts);
-  // `timestamp` from a line's date and time fields, as ParseLine reads them.
-  void ReadTimestamp(StringView date, StringView time);
+  void ReadLeadingNumbers(const LeadingTexts& texts);
   // ... and, when needed, that text as fields `firstField` and later: every field from
   // `firstField` on gets the value ParseLine gives it, the others are left as they are. The
   // date and time (fields 1 and 2) are read only in the first step.

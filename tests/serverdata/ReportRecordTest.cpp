@@ -302,13 +302,14 @@ TEST_P(ReportRecordLineTest, BothFormsGiveTheSameRecord) {
     CopyFieldsFrom(headOnly, CReportRecord(), head);
     EXPECT_EQ(record, headOnly) << "first step, split behind field " << head;
   }
-  // The leading texts left in the line, given as views.
+  // The leading texts left in the line, given as views, on a record that holds another line.
   StringView rest;
   CReportRecord::LeadingTexts texts;
-  EXPECT_TRUE(record.ParseLineHead(wide, rest, texts));
-  EXPECT_FALSE(record.timestamp.IsValid());
-  CReportRecord withTexts = record;
-  withTexts.ReadTimestamp(texts.date, texts.time);
+  CReportRecord withTexts;
+  withTexts.ParseLine(u"#97\t7.7.2007\t7:7:7\tz\tz\tz\t7\tz\t7\tz\t1,7\tz\t3\t3\t3");
+  EXPECT_TRUE(withTexts.ParseLineHead(wide, rest, texts));
+  EXPECT_EQ(withTexts.action, c.expected.action);
+  withTexts.ReadLeadingNumbers(texts);
   withTexts.user = texts.user;
   withTexts.domain = texts.domain;
   withTexts.computer = texts.computer;
