@@ -113,6 +113,8 @@ class CReportingBase {
   static CSMReport GetEventTotals(const CReportUser& event);
   static CSMReport GetPacketTotals(const CReportPacket& packet);
 
+  // Events read from day files for lists only may hold just their leading fields until they
+  // are written (CReportUser::Complete).
   const CReportEventList& Events() const { return events_; }
   const std::vector<CReportPacket>& Packets() const { return packets_; }
   bool StartSeen() const { return startSeen_; }
