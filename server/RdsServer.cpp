@@ -186,6 +186,25 @@ String CRdsServer::AnswerText(bool hexForm) const {
 // Calls
 
 template <typename Call>
+bool CRdsServer::RemoteCall(std::uint32_t stepId, Call call) {
+  std::int32_t status = 0;
+  HRESULT hr = platform::S_OK;
+  try {
+    hr = call(&status);
+  } catch (const std::bad_alloc&) {
+    throw;
+  } catch (...) {
+    hr = platform::HresultFromWin32(kRpcServerUnavailable);
+  }
+  if (Failed(hr)) {
+    SetStatus(hr, true, stepId);
+    return false;
+  }
+  SetStatus(status, status < 0, stepId);
+  return true;
+}
+
+template <typename Call>
 std::int32_t CRdsServer::RepeatWhileBusy(Call call, std::uint32_t pauseMs, std::int64_t repeats) {
   std::int32_t result = call();
   for (std::int64_t i = 0; i < repeats && IsBusyStatus(result); ++i) {
@@ -204,26 +223,14 @@ std::int32_t CRdsServer::GenericCall(std::int32_t operation, std::int32_t parame
     SetStatus(code, false, stepId);
     return code;
   }
-  std::int32_t status = 0;
-  HRESULT hr = platform::S_OK;
-  try {
+  RemoteCall(stepId, [&](std::int32_t* status) {
     const std::span<std::uint8_t> buffer(buffer_.get(), *size);
     if (generation == 1) {
-      hr = server_->CallGen1(session_id_, operation, parameter1, value, buffer, 0, &status);
-    } else {
-      hr = server_->Call(session_id_, operation, parameter1, parameter2, value, buffer, size,
-                         &status);
+      return server_->CallGen1(session_id_, operation, parameter1, value, buffer, 0, status);
     }
-  } catch (const std::bad_alloc&) {
-    throw;
-  } catch (...) {
-    hr = platform::HresultFromWin32(kRpcServerUnavailable);
-  }
-  if (Failed(hr)) {
-    SetStatus(hr, true, stepId);
-  } else {
-    SetStatus(status, status < 0, stepId);
-  }
+    return server_->Call(session_id_, operation, parameter1, parameter2, value, buffer, size,
+                         status);
+  });
   return status_.code;
 }
 
@@ -730,20 +737,8 @@ std::int32_t CRdsServer::CheckGeneration3() {
   std::uint32_t word = 0;
   std::int32_t result = RepeatWhileBusy(
       [&] {
-        std::int32_t status = 0;
-        HRESULT hr = platform::S_OK;
-        try {
-          hr = server_->GetVersion(&word, &status);
-        } catch (const std::bad_alloc&) {
-          throw;
-        } catch (...) {
-          hr = platform::HresultFromWin32(kRpcServerUnavailable);
-        }
-        if (Failed(hr)) {
-          SetStatus(hr, true, kStepVersion);
-        } else {
-          SetStatus(status, status < 0, kStepVersion);
-        }
+        RemoteCall(kStepVersion,
+                   [&](std::int32_t* status) { return server_->GetVersion(&word, status); });
         return status_.code;
       },
       kSlowPauseMs, busy_retries_);
@@ -896,29 +891,17 @@ std::int32_t CRdsServer::LogOnCall() {
     return kNoGenerationLogOn;
   }
   std::uint32_t session = 0;
-  std::int32_t status = 0;
-  HRESULT hr = platform::S_OK;
-  try {
+  const bool answered = RemoteCall(kStepLogOn, [&](std::int32_t* status) {
     if (generation == 3) {
-      hr = server_->LogOn(client_kind_, client_identity_.Bytes(), user_name_.Bytes(),
-                          domain_name_.Bytes(), application_name_.Bytes(),
-                          client_version_text_.Bytes(), &session, &status);
-    } else {
-      hr = server_->LogOnGen12(client_identity_.Bytes(), user_name_.Bytes(),
-                               application_name_.Bytes(), client_version_text_.Bytes(), &session,
-                               &status);
+      return server_->LogOn(client_kind_, client_identity_.Bytes(), user_name_.Bytes(),
+                            domain_name_.Bytes(), application_name_.Bytes(),
+                            client_version_text_.Bytes(), &session, status);
     }
-  } catch (const std::bad_alloc&) {
-    throw;
-  } catch (...) {
-    hr = platform::HresultFromWin32(kRpcServerUnavailable);
-  }
-  if (Failed(hr)) {
-    SetStatus(hr, true, kStepLogOn);
-  } else {
-    SetStatus(status, status < 0, kStepLogOn);
-    if (status == 0) session_id_ = session;
-  }
+    return server_->LogOnGen12(client_identity_.Bytes(), user_name_.Bytes(),
+                               application_name_.Bytes(), client_version_text_.Bytes(), &session,
+                               status);
+  });
+  if (answered && status_.code == 0) session_id_ = session;
   return status_.code;
 }
 
@@ -927,20 +910,8 @@ std::int32_t CRdsServer::LogOffCall() {
     SetStatus(kNoGenerationLogOff, false, kStepLogOff);
     return kNoGenerationLogOff;
   }
-  std::int32_t status = 0;
-  HRESULT hr = platform::S_OK;
-  try {
-    hr = server_->LogOff(session_id_, &status);
-  } catch (const std::bad_alloc&) {
-    throw;
-  } catch (...) {
-    hr = platform::HresultFromWin32(kRpcServerUnavailable);
-  }
-  if (Failed(hr)) {
-    SetStatus(hr, true, kStepLogOff);
-  } else {
-    SetStatus(status, status < 0, kStepLogOff);
-  }
+  RemoteCall(kStepLogOff,
+             [&](std::int32_t* status) { return server_->LogOff(session_id_, status); });
   return status_.code;
 }
 

@@ -233,6 +233,11 @@ class CRdsServer {
                              Pace pace);
   std::int32_t LogOnCall();
   std::int32_t LogOffCall();
+  // One call of the remote server, call(&status) giving the transport's result: a transport
+  // that throws counts as an unreachable server. The outcome becomes the status of the step;
+  // false when the call got no answer.
+  template <typename Call>
+  bool RemoteCall(std::uint32_t stepId, Call call);
   template <typename Call>
   std::int32_t RepeatWhileBusy(Call call, std::uint32_t pauseMs, std::int64_t repeats);
 

@@ -12,8 +12,9 @@ void CZorReportArgument::ParseArgument(StringView text, bool isSwitch) {
 }
 
 void ParseZorReportCommandLine(CZorReportArgument& args, int argc, const char* const* argv) {
-  WalkCommandLine(argc, argv,
-                  [&](StringView text, bool isSwitch, bool) { args.ParseArgument(text, isSwitch); });
+  WalkCommandLine(argc, argv, [&](StringView text, bool isSwitch, bool) {
+    args.ParseArgument(text, isSwitch);
+  });
 }
 
 }  // namespace zor
