@@ -1,8 +1,6 @@
 #include "platform/ElfVersionNote.h"
 
 #include <elf.h>
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -10,6 +8,8 @@
 #include <cstdint>
 #include <cstring>
 #include <new>
+
+#include "platform/RegularFile.h"
 
 namespace zor::platform {
 namespace {
@@ -76,20 +76,6 @@ class FileReader final : public ImageReader {
  private:
   int fd_;
   std::uint64_t size_;
-};
-
-class FileHandle {
- public:
-  explicit FileHandle(int fd) : fd_(fd) {}
-  ~FileHandle() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  FileHandle(const FileHandle&) = delete;
-  FileHandle& operator=(const FileHandle&) = delete;
-  int get() const { return fd_; }
-
- private:
-  int fd_;
 };
 
 // Appends the "Key=Value" texts of a descriptor; empty pieces (padding) and pieces without a key
@@ -222,14 +208,9 @@ int ParseElfVersionNote(std::span<const std::byte> image, VersionEntries& out) {
 
 int ReadElfVersionNote(const std::string& path, VersionEntries& out) {
   out.clear();
-  // Non-blocking, so that a FIFO named as module cannot hold the caller at open.
-  FileHandle file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
-  if (file.get() < 0) return errno;
-  struct stat st;
-  if (::fstat(file.get(), &st) != 0) return errno;
-  if (S_ISDIR(st.st_mode)) return EISDIR;
-  if (!S_ISREG(st.st_mode)) return kVersionBadFormat;
-  FileReader reader(file.get(), static_cast<std::uint64_t>(st.st_size));
+  RegularFile file;
+  if (int rc = file.Open(path, kVersionBadFormat)) return rc;
+  FileReader reader(file.Descriptor(), file.Size());
   return ParseGuarded(reader, out);
 }
 

@@ -1,11 +1,11 @@
 #include "platform/ModuleVersionSource.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
+
+#include "platform/RegularFile.h"
 
 namespace zor::platform {
 namespace {
@@ -15,30 +15,14 @@ constexpr char kBundleMagic[4] = {'q', 'r', 'e', 's'};
 
 // Reads the first four bytes of a regular file; 0, the errno, or kVersionBadFormat.
 int ReadMagic(const std::string& path, char (&magic)[4]) {
-  // Non-blocking, so that a FIFO named as module cannot hold the caller at open.
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-  if (fd < 0) return errno;
-  int rc = 0;
-  struct stat st;
-  if (::fstat(fd, &st) != 0) {
-    rc = errno;
-  } else if (S_ISDIR(st.st_mode)) {
-    rc = EISDIR;
-  } else if (!S_ISREG(st.st_mode)) {
-    rc = kVersionBadFormat;
-  } else {
-    ssize_t got;
-    do {
-      got = ::pread(fd, magic, sizeof magic, 0);
-    } while (got < 0 && errno == EINTR);
-    if (got < 0) {
-      rc = errno;
-    } else if (got != static_cast<ssize_t>(sizeof magic)) {
-      rc = kVersionBadFormat;
-    }
-  }
-  ::close(fd);
-  return rc;
+  RegularFile file;
+  if (int rc = file.Open(path, kVersionBadFormat)) return rc;
+  ssize_t got;
+  do {
+    got = ::pread(file.Descriptor(), magic, sizeof magic, 0);
+  } while (got < 0 && errno == EINTR);
+  if (got < 0) return errno;
+  return got == static_cast<ssize_t>(sizeof magic) ? 0 : kVersionBadFormat;
 }
 
 }  // namespace

@@ -1,7 +1,5 @@
 #include "platform/ResourceBundle.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -9,6 +7,7 @@
 #include <stdexcept>
 
 #include "foundation/String.h"
+#include "platform/RegularFile.h"
 
 namespace zor::platform {
 namespace {
@@ -47,33 +46,13 @@ std::uint32_t Get32(const std::byte* p) {
   return (static_cast<std::uint32_t>(Get16(p)) << 16) | Get16(p + 2);
 }
 
-class FileHandle {
- public:
-  explicit FileHandle(int fd) : fd_(fd) {}
-  ~FileHandle() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  FileHandle(const FileHandle&) = delete;
-  FileHandle& operator=(const FileHandle&) = delete;
-  int get() const { return fd_; }
-
- private:
-  int fd_;
-};
-
 int ReadWholeFile(const std::string& path, std::vector<std::byte>& out) {
-  // Non-blocking, so that a FIFO given as bundle cannot hold the caller at open.
-  FileHandle file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
-  if (file.get() < 0) return errno;
-  struct stat info;
-  if (::fstat(file.get(), &info) != 0) return errno;
-  if (S_ISDIR(info.st_mode)) return EISDIR;
-  // Devices and pipes have no length to trust, and reading them may not end.
-  if (!S_ISREG(info.st_mode)) return kBundleBadFormat;
-  out.resize(static_cast<std::size_t>(info.st_size));
+  RegularFile file;
+  if (int rc = file.Open(path, kBundleBadFormat)) return rc;
+  out.resize(static_cast<std::size_t>(file.Size()));
   std::size_t done = 0;
   while (done < out.size()) {
-    ssize_t got = ::read(file.get(), out.data() + done, out.size() - done);
+    ssize_t got = ::read(file.Descriptor(), out.data() + done, out.size() - done);
     if (got < 0) {
       if (errno == EINTR) continue;
       return errno;
