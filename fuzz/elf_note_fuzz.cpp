@@ -7,6 +7,7 @@
 
 #include "platform/ElfVersionNote.h"
 #include "tests/support/ElfImage.h"
+#include "fuzz/TemplateMutation.h"
 
 namespace {
 
@@ -34,24 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     image.assign(reinterpret_cast<const std::byte*>(data),
                  reinterpret_cast<const std::byte*>(data) + size);
   } else {
-    // XOR the input over the template; mode 2 also cuts the result to a length from the input.
-    const std::string& base = Template();
-    image.assign(reinterpret_cast<const std::byte*>(base.data()),
-                 reinterpret_cast<const std::byte*>(base.data()) + base.size());
-    std::size_t length = image.size();
-    if (mode == 2 && size >= 2) {
-      length = (data[0] | static_cast<std::size_t>(data[1]) << 8) % (image.size() + 1);
-      data += 2;
-      size -= 2;
-    }
-    for (std::size_t i = 0; i < size; ++i) {
-      if (i < image.size()) {
-        image[i] ^= static_cast<std::byte>(data[i]);
-      } else {
-        image.push_back(static_cast<std::byte>(data[i]));
-      }
-    }
-    if (mode == 2) image.resize(length);
+    image = OverTemplate(Template(), data, size, mode == 2);
   }
   zor::platform::VersionEntries entries;
   int rc = zor::platform::ParseElfVersionNote(image, entries);

@@ -10,6 +10,7 @@
 #include "platform/ResourceBundle.h"
 #include "platform/ResourceModule.h"
 #include "tests/support/BundleImage.h"
+#include "fuzz/TemplateMutation.h"
 
 namespace {
 
@@ -66,24 +67,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     zor::platform::StringTable table;
     table.Parse(std::string_view(reinterpret_cast<const char*>(data), size));
   } else {
-    // XOR the input over the template; mode 2 also cuts the result to a length from the input.
-    const std::string& base = Template(version);
-    image.assign(reinterpret_cast<const std::byte*>(base.data()),
-                 reinterpret_cast<const std::byte*>(base.data()) + base.size());
-    std::size_t length = image.size();
-    if (mode == 2 && size >= 2) {
-      length = (data[0] | static_cast<std::size_t>(data[1]) << 8) % (image.size() + 1);
-      data += 2;
-      size -= 2;
-    }
-    for (std::size_t i = 0; i < size; ++i) {
-      if (i < image.size()) {
-        image[i] ^= static_cast<std::byte>(data[i]);
-      } else {
-        image.push_back(static_cast<std::byte>(data[i]));
-      }
-    }
-    if (mode == 2) image.resize(length);
+    image = OverTemplate(Template(version), data, size, mode == 2);
   }
 
   zor::platform::ResourceBundle bundle;
