@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "app/ReportRunCodes.h"
 #include "app/ZorMonitorArgument.h"
 #include "foundation/DateTime.h"
 #include "foundation/String.h"
@@ -15,20 +16,10 @@
 
 namespace zor {
 
-class CBatchReportRun {
+// kNotWritten also stands for no connection and a server without reporting.
+class CBatchReportRun : public CReportRunCodes {
  public:
-  // Exit statuses, the same as zorreport's.
-  static constexpr int kWritten = 0;         // the report file was written
-  static constexpr int kNotWritten = 1;      // no connection, no reporting, or the run failed
-  static constexpr int kCheckFailed = 2;     // an argument did not pass its check
-  static constexpr int kLanguageFailed = 3;  // no language module (start-up)
-
-  // Message ids.
-  static constexpr std::int32_t kMsgNoDefinition = 410;
-  static constexpr std::int32_t kMsgNoDefaultFolder = 413;
-  static constexpr std::int32_t kMsgDefinitionMissing = 415;
-  static constexpr std::int32_t kMsgFolderMissing = 416;
-  static constexpr std::int32_t kMsgReportWritten = 422;
+  // Message ids of the server's part.
   static constexpr std::int32_t kMsgNoServerName = 424;
   static constexpr std::int32_t kMsgNoReporting = 425;
   static constexpr std::int32_t kReportCaption = 1094;

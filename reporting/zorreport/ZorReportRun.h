@@ -5,27 +5,15 @@
 #include <cstdint>
 
 #include "app/LITFile.h"
+#include "app/ReportRunCodes.h"
 #include "foundation/DateTime.h"
 #include "reporting/zorreport/ZorReportArgument.h"
 #include "reporting/zorreport/ZorReportMessages.h"
 
 namespace zor {
 
-class CZorReportRun {
+class CZorReportRun : public CReportRunCodes {
  public:
-  // Exit statuses of the program.
-  static constexpr int kWritten = 0;         // the report file was written
-  static constexpr int kNotWritten = 1;      // the report run failed or had nothing to write
-  static constexpr int kCheckFailed = 2;     // an argument did not pass its check
-  static constexpr int kLanguageFailed = 3;  // no language module (start-up)
-
-  // Message ids of the checks.
-  static constexpr std::int32_t kMsgNoDefinition = 410;
-  static constexpr std::int32_t kMsgNoDefaultFolder = 413;
-  static constexpr std::int32_t kMsgDefinitionMissing = 415;
-  static constexpr std::int32_t kMsgFolderMissing = 416;
-  static constexpr std::int32_t kMsgReportWritten = 422;
-
   // The clock gives "now" for a period that ends now.
   CZorReportRun(const CLITFile& names, CZorReportMessages& messages, const Clock& clock);
 
