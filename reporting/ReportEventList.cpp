@@ -195,6 +195,13 @@ void CReportEventList::Link(std::uint32_t index, std::uint32_t after) {
   ++count_;
 }
 
+CReportEventList::Block& CReportEventList::BlockOf(const CReportUser& event, bool& made) {
+  auto found = blocks_.find(KeyView{event.user, event.domain, event.computer});
+  made = found == blocks_.end();
+  if (made) found = blocks_.emplace(Key{event.user, event.domain, event.computer}, Block{}).first;
+  return found->second;
+}
+
 // Every event at the end of the list is the last of its user; the first is found again by
 // RestoreBlockEnds, so an event that is not a borrow does not need its block now.
 void CReportEventList::AddAtEnd(std::uint32_t index, const CReportUser& event) {
@@ -204,15 +211,13 @@ void CReportEventList::AddAtEnd(std::uint32_t index, const CReportUser& event) {
     Link(index, kNone);
     return;
   }
-  auto found = blocks_.find(KeyView{event.user, event.domain, event.computer});
-  if (found == blocks_.end()) {
-    found = blocks_.emplace(Key{event.user, event.domain, event.computer}, Block{}).first;
-    found->second.first = index;
-  }
+  bool made = false;
+  Block& block = BlockOf(event, made);
+  if (made) block.first = index;
   ++used_;
   Link(index, kNone);
-  found->second.last = index;
-  NoteBorrow(found->second, event);
+  block.last = index;
+  NoteBorrow(block, event);
 }
 
 // A user's events may be spread over the list, but the block's first and last events are the
@@ -220,13 +225,10 @@ void CReportEventList::AddAtEnd(std::uint32_t index, const CReportUser& event) {
 void CReportEventList::RestoreBlockEnds() {
   for (auto& entry : blocks_) entry.second.first = entry.second.last = kNone;
   for (std::uint32_t index = head_; index != kNone; index = next_[index]) {
-    const CReportUser& event = At(index);
-    auto found = blocks_.find(KeyView{event.user, event.domain, event.computer});
-    if (found == blocks_.end()) {
-      found = blocks_.emplace(Key{event.user, event.domain, event.computer}, Block{}).first;
-    }
-    if (found->second.first == kNone) found->second.first = index;
-    found->second.last = index;
+    bool made = false;
+    Block& block = BlockOf(At(index), made);
+    if (block.first == kNone) block.first = index;
+    block.last = index;
   }
   endsStale_ = false;
 }
@@ -251,19 +253,17 @@ bool CReportEventList::PlaceNext(bool sortByOrigin, bool startSeen) {
   }
 
   if (endsStale_) RestoreBlockEnds();
-  const KeyView key{event.user, event.domain, event.computer};
-  auto found = blocks_.find(key);
-  if (found == blocks_.end()) {
-    found = blocks_.emplace(Key{event.user, event.domain, event.computer}, Block{}).first;
-    found->second.first = index;
+  bool made = false;
+  Block& block = BlockOf(event, made);
+  if (made) {
+    block.first = index;
     ++used_;
     Link(index, kNone);
-    found->second.last = index;
-    NoteBorrow(found->second, event);
+    block.last = index;
+    NoteBorrow(block, event);
     return true;
   }
 
-  Block& block = found->second;
   if (!borrow) {
     Link(index, block.first);
     if (block.first == block.last) block.last = index;

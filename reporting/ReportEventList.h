@@ -165,6 +165,8 @@ class CReportEventList {
   CReportUser& At(std::uint32_t index) const {
     return chunks_[index >> kChunkShift][index & (kChunkSize - 1)];
   }
+  // The user's block, made empty when the user has none yet (`made` tells).
+  Block& BlockOf(const CReportUser& event, bool& made);
   static bool HasSameMinute(const std::multiset<double>& times, double reference);
   void Link(std::uint32_t index, std::uint32_t after);
   // Events added at the end need no block unless they are borrows; the blocks' first and last
