@@ -9,31 +9,23 @@ CReportUser CReportUser::FromRecord(const CReportRecord& record, std::int32_t so
 }
 
 void CReportUser::Fill(const CReportRecord& record, std::int32_t source) {
-  FillHead(record, StringView(), source);
+  FillHead(record, record.Texts(), StringView(), source);
   FillTail(record);
 }
 
-void CReportUser::FillHead(const CReportRecord& head, StringView rest, std::int32_t source) {
+void CReportUser::FillHead(const CReportRecord& head, const CReportRecord::LeadingTexts& texts,
+                           StringView rest, std::int32_t source) {
   eventId = head.eventId;
   userId = head.userId;
-  computer.assign(head.computer);
-  hostId.assign(head.userHostId);
-  user.assign(head.user);
-  domain.assign(head.domain);
+  computer.assign(texts.computer);
+  hostId.assign(texts.userHostId);
+  user.assign(texts.user);
+  domain.assign(texts.domain);
   timestamp = head.timestamp;
   action = head.action;
   logSource = source;
   rest_.assign(rest);
   complete_ = false;
-}
-
-void CReportUser::FillHead(const CReportRecord& head, const CReportRecord::LeadingTexts& texts,
-                           StringView rest, std::int32_t source) {
-  FillHead(head, rest, source);
-  computer.assign(texts.computer);
-  hostId.assign(texts.userHostId);
-  user.assign(texts.user);
-  domain.assign(texts.domain);
 }
 
 void CReportUser::CompleteTail() {

@@ -52,8 +52,8 @@ class CReportUser {
   // others, to be read by Complete when the event is written. Until then only the fields up to
   // `action`, with `timestamp` and `logSource`, hold the event's values.
   static constexpr int kHeadFields = CReportRecord::kLeadingFields;
-  void FillHead(const CReportRecord& head, StringView rest, std::int32_t source);
-  // The same with the head's texts given apart (CReportRecord::ParseLineHead with texts).
+  // The numbers come from `head`, the texts from `texts` (CReportRecord::ParseLineHead with
+  // texts, or the record's own: CReportRecord::Texts).
   void FillHead(const CReportRecord& head, const CReportRecord::LeadingTexts& texts,
                 StringView rest, std::int32_t source);
   bool IsComplete() const { return complete_; }

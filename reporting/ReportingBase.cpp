@@ -338,11 +338,7 @@ std::int32_t CReportingBase::ReadLogFile(const String& path, const DateTimeValue
       record_.ReadLeadingNumbers(texts);
     } else {
       if (!record_.ParseLine(line, CReportRecord::kFieldCount)) continue;
-      texts = {};
-      texts.user = record_.user;
-      texts.domain = record_.domain;
-      texts.computer = record_.computer;
-      texts.userHostId = record_.userHostId;
+      texts = record_.Texts();
     }
     const DateTimeValue& t = record_.timestamp;
     if (!t.IsValid() || texts.user.empty() || !inWindow(t)) continue;  // or the collector would

@@ -84,6 +84,15 @@ class CReportRecord {
   // when the line is taken.
   bool ParseLineHead(StringView line, StringView& rest, LeadingTexts& texts);
   void ReadLeadingNumbers(const LeadingTexts& texts);
+  // The record's own leading texts (the numbers' texts stay empty: they are read already).
+  LeadingTexts Texts() const {
+    LeadingTexts texts;
+    texts.user = user;
+    texts.domain = domain;
+    texts.computer = computer;
+    texts.userHostId = userHostId;
+    return texts;
+  }
   // ... and, when needed, that text as fields `firstField` and later: every field from
   // `firstField` on gets the value ParseLine gives it, the others are left as they are. The
   // date and time (fields 1 and 2) are read only in the first step.
