@@ -295,30 +295,6 @@ std::size_t FindTab(std::string_view line, std::size_t pos) {
                         : static_cast<std::size_t>(static_cast<const char*>(hit) - line.data());
 }
 
-// Four code units at a time: the lowest lane that holds a TAB is the first TAB (a borrow in the
-// test only runs upwards, from a lane that is a TAB).
-std::size_t FindTab(StringView line, std::size_t pos) {
-  const char16_t* p = line.data();
-  const std::size_t n = line.size();
-  std::size_t i = pos;
-  if constexpr (std::endian::native == std::endian::little) {
-    constexpr std::uint64_t kOnes = 0x0001000100010001ull;
-    constexpr std::uint64_t kHigh = 0x8000800080008000ull;
-    constexpr std::uint64_t kTabs = 0x0009000900090009ull;
-    for (; i + 4 <= n; i += 4) {
-      std::uint64_t v;
-      std::memcpy(&v, p + i, sizeof v);
-      const std::uint64_t x = v ^ kTabs;
-      const std::uint64_t hit = (x - kOnes) & ~x & kHigh;
-      if (hit != 0) return i + static_cast<std::size_t>(std::countr_zero(hit)) / 16;
-    }
-  }
-  for (; i < n; ++i) {
-    if (p[i] == u'\t') return i;
-  }
-  return StringView::npos;
-}
-
 // The positions of the first `count` TABs of the line (fewer when it has fewer), eight code
 // units at a time where the processor allows.
 int FindTabs(StringView line, std::size_t* tabs, int count) {
@@ -342,6 +318,16 @@ int FindTabs(StringView line, std::size_t* tabs, int count) {
 #endif
   for (; i < n && found < count; ++i) {
     if (p[i] == u'\t') tabs[found++] = i;
+  }
+  return found;
+}
+
+int FindTabs(std::string_view line, std::size_t* tabs, int count) {
+  int found = 0;
+  for (std::size_t pos = 0; found < count; ++found) {
+    pos = FindTab(line, pos);
+    if (pos == std::string_view::npos) break;
+    tabs[found] = pos++;
   }
   return found;
 }
@@ -385,17 +371,19 @@ std::size_t ReadLeadingWideFields(CReportRecord& record, StringView line,
 template <typename Ch, typename ReadField>
 std::size_t ReadFields(CReportRecord& record, View<Ch> line, int firstIndex, int endIndex,
                        ReadField readField) {
-  std::size_t pos = 0;
-  for (int index = firstIndex; index < endIndex; ++index) {
-    std::size_t end = FindTab(line, pos);
-    View<Ch> field = line.substr(pos, end == View<Ch>::npos ? View<Ch>::npos : end - pos);
-    if (!field.empty()) readField(record, index, field);
-    if (end == View<Ch>::npos) return View<Ch>::npos;
-    pos = end + 1;
+  // Fields 15 and later are never read.
+  endIndex = std::min(endIndex, CReportRecord::kFieldCount);
+  if (endIndex <= firstIndex) return 0;
+  std::size_t tabs[CReportRecord::kFieldCount];
+  const int count = endIndex - firstIndex;
+  const int found = FindTabs(line, tabs, count);
+  for (int i = 0; i <= found && i < count; ++i) {
+    const std::size_t first = i == 0 ? 0 : tabs[i - 1] + 1;
+    const std::size_t end = i < found ? tabs[i] : line.size();
+    if (end > first) readField(record, firstIndex + i, line.substr(first, end - first));
   }
-  return pos;
+  return found == count ? tabs[count - 1] + 1 : View<Ch>::npos;
 }
-
 // Entries at ",", values at "/" (runs of either count as one), in one walk.
 void AppendItems(StringView text, std::vector<CSMReport>& list) {
   const char16_t* p = text.data();

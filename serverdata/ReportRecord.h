@@ -63,8 +63,8 @@ class CReportRecord {
   // in the 8-bit form. False, with the record reset, when the line does not begin with "#".
   bool ParseLine(StringView line, int maxFields = kFieldCount);
   // ParseLine in two steps, for readers that need only the leading fields of most lines: the
-  // first `headFields` fields, with `rest` the text of the others (a view into `line`, empty
-  // when the line has no more) ...
+  // first `headFields` fields (at most kFieldCount), with `rest` the text of the others (a view
+  // into `line`, empty when the line has no more) ...
   bool ParseLineHead(StringView line, int headFields, StringView& rest);
   // The leading fields but the action as views into the line, the texts as ParseLine would
   // store them.
