@@ -1,0 +1,129 @@
+// Every file and folder the program touches is reached through this interface: one place for the
+// rules of the host's file calls (interruptions, close-on-exec, no blocking on a FIFO, links) and
+// one place where tests can make any call fail.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace zor::platform {
+
+enum class FileKind { Missing, Regular, Directory, Link, Other };
+
+struct FileStatus {
+  FileKind kind = FileKind::Missing;
+  std::uint64_t size = 0;
+  unsigned mode = 0;  // permission bits
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
+};
+
+// How Open opens a file. Every file is opened close-on-exec and without becoming a terminal.
+enum OpenFlags : unsigned {
+  kOpenRead = 0x01,
+  kOpenWrite = 0x02,
+  kOpenCreate = 0x04,
+  kOpenTruncate = 0x08,
+  kOpenAppend = 0x10,
+  kOpenExclusive = 0x20,  // with kOpenCreate: fails when the name exists (also as a link)
+  kOpenNoFollow = 0x40,   // a link as the last part of the path fails with ELOOP
+  kOpenRegularOnly =
+      0x80,  // opened without blocking; anything but a regular file fails (see below)
+};
+
+// Errors are the host's errno values; 0 is success. A file that kOpenRegularOnly refuses fails
+// with EISDIR for a folder and kNotRegularFile for anything else (FIFO, device, socket).
+inline constexpr int kNotRegularFile = 1000001;
+
+class FileSystem {
+ public:
+  virtual ~FileSystem() = default;
+
+  // Each call counts once for fault injection, whatever it does inside; interruptions (EINTR) are
+  // retried and never reach the caller.
+  virtual int Open(const std::string& path, unsigned flags, unsigned mode, int& fd) = 0;
+  // Up to size bytes; done is 0 at the end of the file.
+  virtual int Read(int fd, void* buffer, std::size_t size, std::size_t& done) = 0;
+  virtual int ReadAt(int fd, void* buffer, std::size_t size, std::uint64_t offset,
+                     std::size_t& done) = 0;
+  // All of the bytes, or an error.
+  virtual int Write(int fd, const void* data, std::size_t size) = 0;
+  // whence as lseek's; the new position in `position`.
+  virtual int Seek(int fd, std::int64_t offset, int whence, std::uint64_t& position) = 0;
+  virtual int Truncate(int fd, std::uint64_t size) = 0;
+  virtual int Sync(int fd) = 0;
+  virtual int Close(int fd) = 0;
+  virtual int StatusOf(int fd, FileStatus& status) = 0;
+  // The status of path itself when it is a link and followLinks is false.
+  virtual int Status(const std::string& path, bool followLinks, FileStatus& status) = 0;
+  // Blocks until the lock (shared or exclusive) on the open file is held.
+  virtual int Lock(int fd, bool exclusive) = 0;
+  virtual int Rename(const std::string& from, const std::string& to) = 0;
+  virtual int Remove(const std::string& path) = 0;
+  virtual int MakeDirectory(const std::string& path, unsigned mode) = 0;
+  virtual int ChangeMode(const std::string& path, unsigned mode) = 0;
+  // The names in a folder, without "." and "..", in no particular order.
+  virtual int List(const std::string& folder, std::vector<std::string>& names) = 0;
+  // Creates a new file named after `pattern` (ending in XXXXXX, replaced) and opens it for writing.
+  virtual int CreateUnique(std::string& pattern, int& fd) = 0;
+};
+
+// The file system the program uses: the host's, unless a test installed another.
+FileSystem& SystemFileSystem();
+// The host's own, whatever is installed (for fakes that pass calls on).
+FileSystem& HostFileSystem();
+// Installs a file system for the whole process (tests); nullptr restores the host's.
+void SetSystemFileSystem(FileSystem* files);
+
+// The host's text for an error of this interface (strerror, or the text for kNotRegularFile).
+std::string FileErrorText(int error);
+
+// Helpers built on the calls above, so that a failure of any call inside shows in their result.
+
+// Closes the descriptor when it goes out of scope.
+class FileHandle {
+ public:
+  FileHandle() = default;
+  explicit FileHandle(int fd) : fd_(fd) {}
+  ~FileHandle() { Reset(); }
+  FileHandle(FileHandle&& other) noexcept : fd_(other.Release()) {}
+  FileHandle& operator=(FileHandle&& other) noexcept;
+  FileHandle(const FileHandle&) = delete;
+  FileHandle& operator=(const FileHandle&) = delete;
+
+  int Get() const { return fd_; }
+  bool IsOpen() const { return fd_ >= 0; }
+  int Release() {
+    const int fd = fd_;
+    fd_ = -1;
+    return fd;
+  }
+  // Closes now; the error of closing (a write that failed late shows here).
+  int Close();
+  void Reset() { (void)Close(); }
+
+ private:
+  int fd_ = -1;
+};
+
+// Opens path with kOpenRead | kOpenRegularOnly and reads it whole. A file longer than limit fails
+// with EFBIG and leaves `bytes` empty.
+int ReadWholeFile(const std::string& path, std::string& bytes, std::size_t limit);
+
+// Replaces path with bytes so that a reader sees the old or the new content, never a mix: a new
+// file beside it (close-on-exec, never through a link), synced, renamed over path, the folder
+// synced. A link at path is replaced, not its target. The new file gets `mode` less the umask.
+// On failure path is unchanged and no temporary file stays behind; error names the file and the
+// reason.
+int ReplaceFileAtomically(const std::string& path, std::string_view bytes, unsigned mode,
+                          std::string& error);
+
+// The suffix of ReplaceFileAtomically's temporary files: path + kTemporarySuffix + six characters.
+inline constexpr std::string_view kTemporarySuffix = ".tmp-";
+
+bool IsDirectory(const std::string& path);
+
+}  // namespace zor::platform

@@ -1,0 +1,114 @@
+// The file seam: its careful replacement, its refusal of what is not a regular file, and the fake
+// that fails the calls asked for.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <string>
+
+#include "platform/FaultyFileSystem.h"
+#include "platform/FileSystem.h"
+#include "support/TempDir.h"
+
+namespace zor::platform {
+namespace {
+
+namespace fs = std::filesystem;
+
+class FileSystemTest : public ::testing::Test {
+ protected:
+  void TearDown() override { SetSystemFileSystem(nullptr); }
+
+  std::string Path(const char* name) const { return (dir_.path() / name).string(); }
+  std::string Slurp(const std::string& path) const {
+    std::string bytes;
+    EXPECT_EQ(ReadWholeFile(path, bytes, 1 << 20), 0) << path;
+    return bytes;
+  }
+  // The names in the folder, so that a test sees a temporary file left behind.
+  std::size_t Entries() const {
+    return static_cast<std::size_t>(std::distance(fs::directory_iterator(dir_.path()), {}));
+  }
+
+  test::TempDir dir_;
+};
+
+TEST_F(FileSystemTest, ReadWholeFileRefusesWhatIsNotARegularFileWithoutWaiting) {
+  const std::string fifo = Path("fifo");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  std::string bytes = "left";
+  EXPECT_EQ(ReadWholeFile(fifo, bytes, 100), kNotRegularFile);
+  EXPECT_EQ(ReadWholeFile(dir_.path().string(), bytes, 100), EISDIR);
+  EXPECT_EQ(ReadWholeFile(Path("missing"), bytes, 100), ENOENT);
+  EXPECT_TRUE(bytes.empty());
+  EXPECT_EQ(FileErrorText(kNotRegularFile), "Not a regular file");
+}
+
+TEST_F(FileSystemTest, ReadWholeFileKeepsToItsLimit) {
+  std::string error;
+  ASSERT_EQ(ReplaceFileAtomically(Path("f"), std::string(100, 'x'), 0644, error), 0) << error;
+  std::string bytes;
+  EXPECT_EQ(ReadWholeFile(Path("f"), bytes, 100), 0);
+  EXPECT_EQ(bytes.size(), 100u);
+  EXPECT_EQ(ReadWholeFile(Path("f"), bytes, 99), EFBIG);
+  EXPECT_TRUE(bytes.empty());
+}
+
+TEST_F(FileSystemTest, ReplacingALinkReplacesTheLinkNotItsTarget) {
+  const std::string target = Path("target");
+  const std::string link = Path("link");
+  std::string error;
+  ASSERT_EQ(ReplaceFileAtomically(target, "old", 0644, error), 0);
+  ASSERT_EQ(::symlink(target.c_str(), link.c_str()), 0);
+  ASSERT_EQ(ReplaceFileAtomically(link, "new", 0600, error), 0) << error;
+  EXPECT_EQ(Slurp(target), "old");
+  EXPECT_EQ(Slurp(link), "new");
+  EXPECT_FALSE(fs::is_symlink(link));
+  EXPECT_EQ(fs::status(link).permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::owner_write);
+}
+
+// Every call of a replacement failed in turn: each run either replaces the file or fails with
+// the error named, leaves the old content and no temporary file.
+TEST_F(FileSystemTest, AFailureAtAnyCallOfAReplacementLeavesTheOldFile) {
+  const std::string path = Path("settings");
+  std::string error;
+  ASSERT_EQ(ReplaceFileAtomically(path, "old", 0644, error), 0);
+  FaultyFileSystem faulty(HostFileSystem());
+  SetSystemFileSystem(&faulty);
+  int n = 1;
+  for (;; ++n) {
+    ASSERT_LT(n, 50) << "the replacement never succeeds";
+    faulty.FailNthCall(n, EIO);
+    error.clear();
+    const int rc = ReplaceFileAtomically(path, "new", 0644, error);
+    faulty.ClearFailures();
+    if (rc == 0) break;
+    EXPECT_EQ(rc, EIO) << "call " << n;
+    EXPECT_NE(error.find(path), std::string::npos);
+    EXPECT_EQ(Slurp(path), "old") << "call " << n;
+    EXPECT_EQ(Entries(), 1u) << "call " << n;
+  }
+  EXPECT_GT(n, 5) << "each step of the replacement is a call of its own";
+  EXPECT_EQ(Slurp(path), "new");
+}
+
+TEST_F(FileSystemTest, TheFakeFailsOnceOrFromACallOn) {
+  FaultyFileSystem faulty(HostFileSystem());
+  FileStatus status;
+  faulty.FailNthCall(2, EACCES);
+  EXPECT_EQ(faulty.Status(Path("."), true, status), 0);
+  EXPECT_EQ(faulty.Status(Path("."), true, status), EACCES);
+  EXPECT_EQ(faulty.Status(Path("."), true, status), 0);
+  faulty.FailFromCall(1, ENOSPC);
+  EXPECT_EQ(faulty.Status(Path("."), true, status), ENOSPC);
+  EXPECT_EQ(faulty.Status(Path("."), true, status), ENOSPC);
+  faulty.ClearFailures();
+  EXPECT_EQ(faulty.Status(Path("."), true, status), 0);
+  EXPECT_EQ(faulty.Calls(), 6);
+}
+
+}  // namespace
+}  // namespace zor::platform
