@@ -3,6 +3,11 @@ add_library(zor_warnings INTERFACE)
 target_compile_options(zor_warnings INTERFACE -Wall -Wextra -Wpedantic -Wshadow -Wcast-align -Wunused
   -Wnull-dereference -Wimplicit-fallthrough
   $<$<COMPILE_LANGUAGE:CXX>:-Wnon-virtual-dtor -Woverloaded-virtual>)
+# The test run builds with warnings as errors, so that none creeps in unseen.
+option(ZOR_WERROR "Treat warnings in our code as errors" OFF)
+if(ZOR_WERROR)
+  target_compile_options(zor_warnings INTERFACE -Werror)
+endif()
 
 # zor_layer(NAME DIR DEPS...) builds one layer library from the sources of its folder.
 function(zor_layer name)

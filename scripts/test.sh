@@ -8,11 +8,11 @@ cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 jobs=${ZOR_JOBS:-2}
 
-cmake --preset default
+cmake --preset default -DZOR_WERROR=ON
 cmake --build --preset default -j"$jobs"
 ctest --preset default
 
-cmake --preset asan
+cmake --preset asan -DZOR_WERROR=ON
 cmake --build --preset asan -j"$jobs"
 ctest --preset asan
 
