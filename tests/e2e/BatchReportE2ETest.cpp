@@ -42,8 +42,7 @@ std::string Read(const fs::path& p) {
 
 // The English text of a message, as the language module is built from it, with its insertions.
 std::string EnglishText(int id, const std::vector<std::string>& insertions = {}) {
-  std::ifstream in(fs::path(__FILE__).parent_path().parent_path().parent_path() / "resources" /
-                   "en-US" / "strings.txt");
+  std::ifstream in(fs::path(ZOR_SOURCE_DIR) / "resources" / "en-US" / "strings.txt");
   const std::string prefix = std::to_string(id) + "\t";
   std::string text;
   for (std::string line; std::getline(in, line);) {
