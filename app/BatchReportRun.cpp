@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <new>
+#include <optional>
 #include <vector>
 
 #include "foundation/FileName.h"
@@ -34,6 +35,21 @@ void CBatchReportRun::Show(std::int32_t id, const String& text1, const String& t
     CMonitorLicenseMessage message(manager_.ResourceModule());
     message.SetUserInteraction(interaction_);
     message.ShowMessage(id, kReportCaption, nullptr, text1, text2);
+  } catch (const std::bad_alloc&) {
+    // The status still tells the outcome.
+  }
+}
+
+void CBatchReportRun::TellServerLost(const String& serverName, const String& directory) {
+  if (!silent_) {
+    Show(kMsgServerLost, serverName);
+    return;
+  }
+  try {
+    CMonitorLicenseMessage message(manager_.ResourceModule());
+    message.Build(kMsgServerLost, kReportCaption,
+                  {serverName, std::nullopt, std::nullopt, std::nullopt});
+    CReporting::AppendFailure(directory, message.Title(), message.Text(), clock_.NowUtc());
   } catch (const std::bad_alloc&) {
     // The status still tells the outcome.
   }
@@ -144,6 +160,7 @@ int CBatchReportRun::RunConnected(const CZorMonitorArgument& args) {
   LoadPackets(questions, packets);
   if (server->AbortState() != 0) {
     status_ = server->AbortState();
+    TellServerLost(args.ServerName(), String());
     return kNotWritten;
   }
 
@@ -157,11 +174,15 @@ int CBatchReportRun::RunConnected(const CZorMonitorArgument& args) {
   driver.SetDriverContext(false, nullptr, nullptr);
   const bool ok = driver.CreateReport(period.FromUtc(), period.ToUtc(), args.ReadDirect());
   if (server->AbortState() != 0) {
-    // The server went away during the run: what was written misses the rest of the period.
+    // The server went away during the run: the engine dropped the report, which would miss the
+    // rest of the period, and an earlier one stays.
     status_ = server->AbortState();
+    TellServerLost(args.ServerName(), driver.OutputFile().GetDirectory());
     return kNotWritten;
   }
-  return ok && driver.Produced(kMsgReportWritten) ? kWritten : kNotWritten;
+  if (!ok) return kNotWritten;
+  if (driver.Produced(kMsgReportWritten)) return kWritten;
+  return driver.Produced(kMsgReportIncomplete) ? kIncomplete : kNotWritten;
 }
 
 }  // namespace zor

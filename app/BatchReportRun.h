@@ -22,6 +22,7 @@ class CBatchReportRun : public CReportRunCodes {
   // Message ids of the server's part.
   static constexpr std::int32_t kMsgNoServerName = 424;
   static constexpr std::int32_t kMsgNoReporting = 425;
+  static constexpr std::int32_t kMsgServerLost = 427;
   static constexpr std::int32_t kReportCaption = 1094;
 
   // names may be nullptr. The clock gives "now" for a period that ends now.
@@ -40,6 +41,9 @@ class CBatchReportRun : public CReportRunCodes {
   // Sets the status and shows the message unless silent.
   void Fail(std::int32_t id, const String& text1 = String(), const String& text2 = String());
   void Show(std::int32_t id, const String& text1 = String(), const String& text2 = String());
+  // The server was given up during the run: said on the screen, or for a silent run kept in the
+  // failure file of `directory` (the report's folder; empty for the current directory).
+  void TellServerLost(const String& serverName, const String& directory);
 
   CMonitorManagerCL& manager_;
   const NameSource* names_;

@@ -10,6 +10,7 @@
 #include "foundation/FileName.h"
 #include "foundation/Format.h"
 #include "foundation/HexString.h"
+#include "reporting/FailureRecord.h"
 #include "reporting/LogDateTime.h"
 #include "reporting/ReportDateFormat.h"
 #include "server/LicenseMessage.h"
@@ -324,21 +325,8 @@ void CReporting::ReportMessage(std::int32_t messageId, std::int32_t code, const 
 bool CReporting::AppendFailure(const String& directory, const String& caption, const String& text,
                                const DateTimeValue& nowUtc) {
   try {
-    CFileName name;
-    if (directory.empty()) {
-      name.SetDirectory(CFileName::kCurrentDirectory);
-    } else {
-      name.SetDirectory(CFileName::kGivenText, directory);
-    }
-    name.SetFileName(kFailureFileName);
     CBaseLineFile file;
-    file.SetFileName(name.GetFullPath());
-    // An existing file keeps its encoding (the line file appends in it); a new one is UTF-16LE.
-    if (file.Open(LineFileMode::ReadWriteExisting) == CBaseLineFile::kOk) {
-      if (!file.SeekToEnd()) return false;
-    } else if (file.Open(LineFileMode::WriteCreateAlways) != CBaseLineFile::kOk) {
-      return false;
-    }
+    if (!OpenFailureRecord(directory, kFailureFileName, file)) return false;
     const bool written =
         file.WriteLine(Format(u"\r\n%s - %s: %s", DefaultDateText(nowUtc), caption, text));
     file.Close();
@@ -366,6 +354,10 @@ String CReporting::LocalTimeText() {
 
 String CReporting::StatusText(std::int32_t code) {
   return ::zor::StatusText(code);
+}
+
+bool CReporting::RunAbandoned() const {
+  return server_ != nullptr && server_->AbortState() != 0;
 }
 
 }  // namespace zor

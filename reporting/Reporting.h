@@ -48,8 +48,9 @@ class CReporting : public CReportingBase {
   std::int32_t StreamLogSource() const { return streamLogSource_; }
 
   // Appends a line for the message to the failure file of `directory` (the current directory
-  // when empty), in the encoding the file already has; a new file is UTF-16LE. False when the
-  // file cannot be opened or written; the entry is lost then.
+  // when empty, or when that folder does not exist or takes no file), in the encoding the file
+  // already has; a new file is UTF-16LE. A failure file that is a link is replaced, not written
+  // through. False when no file can be opened or written; the entry is lost then.
   static bool AppendFailure(const String& directory, const String& caption, const String& text,
                             const DateTimeValue& nowUtc);
 
@@ -66,6 +67,8 @@ class CReporting : public CReportingBase {
   String NoEndDateText() override;
   String LocalTimeText() override;
   String StatusText(std::int32_t code) override;
+  // The connection was given up during the run.
+  bool RunAbandoned() const override;
 
  private:
   // The packets of the list (all, or the one numbered) with their items, appended to target;

@@ -273,15 +273,18 @@ std::int32_t CReportingBase::ReadLogRange(const DateTimeValue& from, const DateT
     const bool shortExists = primary && shortPrimaryLog_.Exists();
     const bool longExists = primary && primaryLog_.Exists();
     const bool standbyExists = standby && standbyLog_.Exists();
-    if (shortExists && ReadLogFile(shortPrimaryLog_.GetFullPath(), windowStart, to, 1) == 0) {
-      anyRead = true;
-    }
-    if (longExists && ReadLogFile(primaryLog_.GetFullPath(), windowStart, to, 1) == 0) {
-      anyRead = true;
-    }
-    if (standbyExists && ReadLogFile(standbyLog_.GetFullPath(), windowStart, to, 2) == 0) {
-      anyRead = true;
-    }
+    auto read = [&](bool exists, CReportingFile& file, std::int32_t logSource) {
+      if (!exists) return;
+      if (ReadLogFile(file.GetFullPath(), windowStart, to, logSource) == 0) {
+        anyRead = true;
+      } else {
+        ++unreadFiles_;
+        NoteMissingDay(day);
+      }
+    };
+    read(shortExists, shortPrimaryLog_, 1);
+    read(longExists, primaryLog_, 1);
+    read(standbyExists, standbyLog_, 2);
     windowStart = StartOfDay(windowStart);
     day = primaryLog_.NextDay(windowStart);
     if (primary) shortPrimaryLog_.SetDay(day);
@@ -300,9 +303,14 @@ std::int32_t CReportingBase::ReadLogDay(unsigned selection, const DateTimeValue&
   const bool standbyExists = standby && standbyLog_.Exists();
   found = shortExists || longExists || standbyExists;
   std::int32_t status = 0;
-  if (shortExists) status = ReadLogFile(shortPrimaryLog_.GetFullPath(), from, to, 1);
-  if (longExists) status = ReadLogFile(primaryLog_.GetFullPath(), from, to, 1);
-  if (standbyExists) status = ReadLogFile(standbyLog_.GetFullPath(), from, to, 2);
+  auto read = [&](bool exists, CReportingFile& file, std::int32_t logSource) {
+    if (!exists) return;
+    status = ReadLogFile(file.GetFullPath(), from, to, logSource);
+    if (status != 0) ++unreadFiles_;
+  };
+  read(shortExists, shortPrimaryLog_, 1);
+  read(longExists, primaryLog_, 1);
+  read(standbyExists, standbyLog_, 2);
   return status;
 }
 

@@ -51,6 +51,8 @@ class CReportingBase {
   static constexpr std::int32_t kMsgXmlReader = 421;
   static constexpr std::int32_t kMsgReportWritten = 422;
   static constexpr std::int32_t kMsgLogNotRead = 423;
+  static constexpr std::int32_t kMsgReportIncomplete = 426;
+  static constexpr std::int32_t kMsgOutputIsInput = 428;
   static constexpr std::int32_t kMsgBadDateFormat = 440;
   static constexpr std::int32_t kMsgNoDirectory = 1324;
   static constexpr std::int32_t kOutOfMemory = 12;
@@ -118,6 +120,9 @@ class CReportingBase {
   const CReportEventList& Events() const { return events_; }
   const std::vector<CReportPacket>& Packets() const { return packets_; }
   bool StartSeen() const { return startSeen_; }
+  // Day numbers of the period, ascending, whose log the report misses: a day the server did not
+  // deliver, or with a day file that is there but could not be read.
+  const std::vector<std::uint32_t>& MissingDays() const { return missingDays_; }
 
   // --- The loaded definition ---
   // Empties and loads the definition, reporting failures (unless silent). Done by CreateReport.
@@ -174,6 +179,9 @@ class CReportingBase {
   // The server's text of a status code for reports: "[QAV%02d.%02d]: " and the code's text, or
   // "Unknown" in its place when there is none. The engine knows no texts: "Unknown" always.
   virtual String StatusText(std::int32_t code);
+  // True when the run cannot be finished (its server was lost and given up): the report is
+  // dropped without a message, an earlier one stays, and the caller tells the user.
+  virtual bool RunAbandoned() const { return false; }
 
   // For the driver's collect operations.
   void AppendEvent(CReportUser&& event) { events_.Append(std::move(event)); }
@@ -263,6 +271,11 @@ class CReportingBase {
   std::vector<std::vector<const CReportLayoutColumn*>> logNameFilters_;  // per log list section
   String prefilterCell_;
   bool leftOutSinceClear_ = false;  // an event was left out since the event list was emptied
+  std::vector<std::uint32_t> missingDays_;
+  std::uint32_t unreadFiles_ = 0;  // day files that were there but not read to their end
+  void NoteMissingDay(std::uint32_t day) {
+    if (missingDays_.empty() || missingDays_.back() != day) missingDays_.push_back(day);
+  }
 
   // Working state of a run.
   CReportLogReader logReader_;

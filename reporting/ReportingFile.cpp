@@ -32,4 +32,30 @@ std::uint32_t CReportingFile::DayNumber(const DateTimeValue& date) {
   return static_cast<std::uint32_t>(p.year * 10000 + p.month * 100 + p.day);
 }
 
+String CReportingFile::DayListText(const std::vector<std::uint32_t>& days) {
+  auto text = [](std::uint32_t day) {
+    return Format(u"%02u.%02u.%04u", day % 100, day / 100 % 100, day / 10000);
+  };
+  auto next = [](std::uint32_t day) {
+    const DateTimeValue date =
+        DateTimeValue::FromParts(static_cast<int>(day / 10000), static_cast<int>(day / 100 % 100),
+                                 static_cast<int>(day % 100));
+    return date.IsValid() ? DayNumber(DateTimeValue::FromUnixSeconds(date.ToUnixSeconds() + 86400))
+                          : 0;
+  };
+  String out;
+  for (std::size_t first = 0; first < days.size();) {
+    std::size_t last = first;
+    while (last + 1 < days.size() && days[last + 1] == next(days[last])) ++last;
+    if (!out.empty()) out += u", ";
+    out += text(days[first]);
+    if (last > first) {
+      out += u" - ";
+      out += text(days[last]);
+    }
+    first = last + 1;
+  }
+  return out;
+}
+
 }  // namespace zor

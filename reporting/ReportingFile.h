@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "foundation/DateTime.h"
 #include "foundation/FileName.h"
@@ -24,6 +25,9 @@ class CReportingFile : public CFileName {
   std::uint32_t NextDay(DateTimeValue& date);
   // year * 10000 + month * 100 + day; 0 for an invalid date.
   static std::uint32_t DayNumber(const DateTimeValue& date);
+  // Day numbers in ascending order as a text for messages: each day as "dd.mm.yyyy", a run of
+  // days that follow each other as "first - last", joined by ", ".
+  static String DayListText(const std::vector<std::uint32_t>& days);
 
   bool IsStandby() const { return standby_; }
   const String& NamePattern() const { return pattern_; }

@@ -7,6 +7,7 @@
 #include "reporting/LogDateTime.h"
 #include "reporting/ReportColumnText.h"
 #include "reporting/ReportDateFormat.h"
+#include "reporting/ReportOutputCheck.h"
 #include "reporting/ReportingBase.h"
 
 namespace zor {
@@ -268,7 +269,7 @@ bool CReportingBase::CreateReport(const DateTimeValue& from, const DateTimeValue
   try {
     return RunReport(from, to, fromFiles);
   } catch (const std::bad_alloc&) {
-    writer_.Close();
+    writer_.Discard();
     Message(kOutOfMemory, 0);
     return false;
   }
@@ -289,6 +290,15 @@ bool CReportingBase::RunReport(const DateTimeValue& from, const DateTimeValue& t
     return false;
   }
   const String path = outputFile_.GetFullPath();
+  missingDays_.clear();
+  if (ReplacesAnInput(path, definitionFile_.GetFullPath(),
+                      {PrimaryTakesPart() ? &primaryLog_ : nullptr,
+                       PrimaryTakesPart() ? &shortPrimaryLog_ : nullptr,
+                       StandbyTakesPart() ? &standbyLog_ : nullptr},
+                      from, to)) {
+    Message(kMsgOutputIsInput, 0, path);
+    return false;
+  }
   if (const int error = writer_.Create(path); error != 0) {
     Message(kMsgReportNotOpened, error, path);
     return false;
@@ -323,14 +333,22 @@ bool CReportingBase::RunReport(const DateTimeValue& from, const DateTimeValue& t
     ok = WritePerDay(from, to, fromFiles) == 0;
   }
 
-  if (const int error = writer_.Close(); error != 0) {
+  if (RunAbandoned()) {
+    writer_.Discard();
+    return false;
+  }
+  if (!ok) {
+    // The report takes the place of an earlier one only when it was made.
+    writer_.Discard();
+    Message(kMsgLogNotRead, 0, RangeText(from), RangeText(to));
+  } else if (const int error = writer_.Close(); error != 0) {
     // A report that could not be written whole is not reported as written.
     Message(kMsgReportNotOpened, error, path);
     ok = false;
-  } else if (ok) {
+  } else if (missingDays_.empty()) {
     Message(kMsgReportWritten, 0, path);
   } else {
-    Message(kMsgLogNotRead, 0, RangeText(from), RangeText(to));
+    Message(kMsgReportIncomplete, 0, path, CReportingFile::DayListText(missingDays_));
   }
   if (collectStatus != 0) Message(collectStatus, 0);
   return ok;
@@ -360,7 +378,9 @@ std::int32_t CReportingBase::WritePerDay(const DateTimeValue& from, const DateTi
     while (current.IsValid() && day <= lastDay) {
       ClearEvents();
       bool found = false;
+      const std::uint32_t unreadBefore = unreadFiles_;
       ReadLogDay(selection, from, to, found);
+      if (unreadFiles_ != unreadBefore) NoteMissingDay(day);
       if (found) WriteTopList(kPassLog);
       current = AddSeconds(StartOfDay(current), 86400);
       day = CReportingFile::DayNumber(current);
@@ -385,8 +405,9 @@ std::int32_t CReportingBase::WritePerDay(const DateTimeValue& from, const DateTi
     if (status == 0) {
       WriteTopList(kPassLog);
       anySucceeded = true;
-    } else if (firstFailure == 0) {
-      firstFailure = status;
+    } else {
+      NoteMissingDay(CReportingFile::DayNumber(start));
+      if (firstFailure == 0) firstFailure = status;
     }
     start = AddSeconds(StartOfDay(start), 86400);
   }

@@ -80,7 +80,9 @@ int CZorReportRun::Run(const CZorReportArgument& args) {
     // every outcome and the run can tell a written report from one that was not.
     driver.SetDriverContext(false, nullptr, nullptr);
     const bool ok = driver.CreateReport(period.FromUtc(), period.ToUtc(), true);
-    return ok && messages_.Produced(kMsgReportWritten) ? kWritten : kNotWritten;
+    if (!ok) return kNotWritten;
+    if (messages_.Produced(kMsgReportWritten)) return kWritten;
+    return messages_.Produced(kMsgReportIncomplete) ? kIncomplete : kNotWritten;
   } catch (const std::bad_alloc&) {
     messages_.Show(12, 0);
     return kNotWritten;

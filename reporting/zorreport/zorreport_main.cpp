@@ -5,7 +5,8 @@
 //             [-Timezone:UTC] [-Lang:<language id>] [-silent]
 //
 // Exit status 0 when the report was written; 1 when the report run failed or had nothing to
-// write; 2 when an argument failed its check; 3 when no language module could be loaded. Every
+// write; 2 when an argument failed its check; 3 when no language module could be loaded; 4 when
+// the report was written but misses a day file of the period that could not be read. Every
 // failure is shown on standard error, nothing at all with "silent".
 #include <clocale>
 #include <memory>

@@ -8,9 +8,12 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -35,6 +38,23 @@ fs::path Program(const std::string& name) {
 
 std::string Read(const fs::path& p) {
   return zor::test::TempDir::Read(p);
+}
+
+// The English text of a message, as the language module is built from it, with its insertions.
+std::string EnglishText(int id, const std::vector<std::string>& insertions = {}) {
+  std::ifstream in(fs::path(ZOR_SOURCE_DIR) / "resources" / "en-US" / "strings.txt");
+  const std::string prefix = std::to_string(id) + "\t";
+  std::string text;
+  for (std::string line; std::getline(in, line);) {
+    if (line.rfind(prefix, 0) == 0) text = line.substr(prefix.size());
+  }
+  for (std::size_t i = 0; i < insertions.size(); ++i) {
+    const std::string marker = "%" + std::to_string(i + 1);
+    if (const auto at = text.find(marker); at != std::string::npos) {
+      text.replace(at, marker.size(), insertions[i]);
+    }
+  }
+  return text;
 }
 
 std::string Quote(const std::string& s) {
@@ -166,6 +186,23 @@ class BatchReportE2ETest : public ::testing::Test {
 
   void TearDown() override {
     for (pid_t pid : children_) Stop(pid);
+  }
+
+  // How often the monitor repeats a question the server answers busy.
+  void SetBusyRetries(int count) {
+    char dword[9];
+    std::snprintf(dword, sizeof dword, "%08x", count);
+    dir_.Write("registry/HKCU.reg",
+               "Windows Registry Editor Version 5.00\n\n[Software\\TALVO\\LQAV\\Installation]\n"
+               "\"MaxWaitServerwhileBusy\"=dword:" +
+                   std::string(dword) + "\n");
+  }
+
+  // The scenario with lines added to its [server] section.
+  void WriteScenario(const std::string& serverLines, const std::string& more = "") {
+    std::string scenario = kScenario;
+    scenario.replace(scenario.find("serial = 4711"), 13, "serial = 4711\n" + serverLines);
+    dir_.Write("scenario.txt", scenario + more);
   }
 
   // Starts a process with its output in files; it is ended by the fixture at the latest.
@@ -381,10 +418,9 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(BatchReportE2ETest, ServerGoingAwayDuringTheStreamEndsTheRun) {
   // Each line of the stream is answered late, so the server can go while the run reads it.
-  std::string scenario = kScenario;
-  scenario.replace(scenario.find("serial = 4711"), 13,
-                   "serial = 4711\ndelay-operation = 11702\ndelay-ms = 20000");
-  dir_.Write("scenario.txt", scenario);
+  WriteScenario("delay-operation = 11702\ndelay-ms = 20000");
+  // The report of an earlier run.
+  dir_.Write("out/events.txt", "earlier report");
   ASSERT_NE(StartServer("E2ESRV", "--role standalone"), 0);
   const pid_t server = children_.back();
   const pid_t run = Spawn(MonitorCommand(
@@ -396,6 +432,106 @@ TEST_F(BatchReportE2ETest, ServerGoingAwayDuringTheStreamEndsTheRun) {
   const Outcome o = Collect(status);
   EXPECT_EQ(o.status, 1) << o.err;
   EXPECT_EQ(o.err.find("has been written"), std::string::npos) << o.err << Read(serverLog_);
+  // The loss is told, and the earlier report stays with nothing beside it.
+  EXPECT_NE(o.err.find(EnglishText(1147, {"E2ESRV"})), std::string::npos) << o.err;
+  EXPECT_NE(o.err.find("[QAV 04.27]"), std::string::npos) << o.err;
+  EXPECT_EQ(Read(dir_.path() / "out" / "events.txt"), "earlier report");
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir_.path() / "out"), fs::directory_iterator()),
+            1);
+}
+
+// The days of the report's lines ("dd.mm.yyyy" at their start).
+std::set<std::string> DaysOf(const std::vector<std::string>& lines) {
+  std::set<std::string> days;
+  for (const std::string& line : lines) days.insert(line.substr(0, 10));
+  return days;
+}
+
+TEST_F(BatchReportE2ETest, BusyStretchLongerThanTheRetriesNamesTheMissingDay) {
+  // Two repetitions of a busy answer; the second day's stream cannot be opened for three calls.
+  SetBusyRetries(2);
+  WriteScenario("busy-operation = 1701\nbusy-after = 1\nbusy-calls = 3");
+  ASSERT_NE(StartServer("E2ESRV", "--role standalone"), 0);
+  const Outcome o = Report("E2ESRV", {"-silent"});
+  EXPECT_EQ(o.status, 4) << Read(serverLog_);
+  EXPECT_EQ(o.err, "");
+  EXPECT_NE(Read(serverLog_)
+                .find("operation=1701 p1=40 p2=0 value=0 size=40 input=\"02.03.2024 "
+                      "00:00:00-02.03.2024 23:59:59\" -> status=1606"),
+            std::string::npos);
+
+  // The report holds the other days; the failure file names the day it misses.
+  const std::vector<std::string> lines = ReportLines(Read(dir_.path() / "out" / "events.txt"));
+  ASSERT_GT(lines.size(), 2u);
+  const std::set<std::string> days = DaysOf({lines.begin() + 2, lines.end()});
+  EXPECT_EQ(days.count("02.03.2024"), 0u);
+  EXPECT_EQ(days.count("01.03.2024"), 1u);
+  EXPECT_EQ(days.count("03.03.2024"), 1u);
+  const std::vector<std::string> failures = ReportLines(Read(dir_.path() / "out/Reporting.err"));
+  ASSERT_FALSE(failures.empty());
+  const std::string entry = failures.back();
+  EXPECT_NE(entry.find("[QAV 04.26]"), std::string::npos) << entry;
+  EXPECT_NE(entry.find(EnglishText(1146, {dir_.str() + "/out/events.txt", "02.03.2024"})),
+            std::string::npos)
+      << entry;
+}
+
+TEST_F(BatchReportE2ETest, FailoverDuringTheStreamNamesTheDayTheStandbyCouldNotGive) {
+  // The standby first, so that the primary can name it with its port.
+  WriteScenario("", "\n[standby]\ndelay-operation = 0\n");
+  const int standby = StartServer("E2ESB", "--role standby");
+  ASSERT_NE(standby, 0);
+  const fs::path standbyLog = serverLog_;
+  // The primary answers each line of its stream late, so that it can die with the first one
+  // under way; its stream is unknown to the standby.
+  std::string pair = "\n[standby]\ndelay-operation = 0\n";
+  WriteScenario("delay-operation = 11702\ndelay-ms = 20000", pair);
+  std::string scenario = Read(dir_.path() / "scenario.txt");
+  scenario.replace(scenario.find("standby = E2ESB"), 15,
+                   "standby = 127.0.0.1:" + std::to_string(standby) + "\nstandby-ip = 127.0.0.1");
+  dir_.Write("scenario.txt", scenario);
+  ASSERT_NE(StartServer("E2ESRV", "--role primary"), 0);
+  const pid_t primary = children_.back();
+
+  const pid_t run = Spawn(MonitorCommand(
+      {"-Servername:E2ESRV", "-Xmlfile:events.xml", kPeriod[0], kPeriod[1], kPeriod[2]}));
+  ASSERT_TRUE(WaitForText(serverLog_, "delaying operation=11702", 20s)) << Read(serverLog_);
+  ::kill(primary, SIGKILL);
+  const int status = WaitFor(run, 40s);
+  std::erase(children_, run);
+  const Outcome o = Collect(status);
+  EXPECT_EQ(o.status, 4) << o.err << Read(standbyLog);
+  // The stream's next line was asked of the standby, which knows no such stream.
+  const std::string asked = Read(standbyLog);
+  const auto at = asked.find("operation=11702 ");
+  ASSERT_NE(at, std::string::npos) << asked;
+  EXPECT_NE(asked.substr(at, asked.find('\n', at) - at).find("status=1002"), std::string::npos)
+      << asked;
+  EXPECT_NE(o.err.find("[QAV 04.26]"), std::string::npos) << o.err;
+  EXPECT_NE(o.err.find(EnglishText(1146, {dir_.str() + "/out/events.txt", "01.03.2024"})),
+            std::string::npos)
+      << o.err;
+  // The days after the failover came from the standby.
+  const std::vector<std::string> lines = TakeEventLines();
+  EXPECT_FALSE(lines.empty());
+  for (const std::string& line : lines) {
+    EXPECT_EQ(line.substr(line.rfind(';') + 1), "ZOR-Standby") << line;
+  }
+}
+
+TEST_F(BatchReportE2ETest, SilentRunKeepsItsFailureInTheCurrentDirectoryWhenTheReportHasNoFolder) {
+  // The report's folder would lie below a plain file.
+  dir_.Write("blocker", "x");
+  std::string definition = kDefinition;
+  definition.replace(definition.find("path=\"out\""), 10, "path=\"blocker/sub\"");
+  dir_.Write("events.xml", definition);
+  ASSERT_NE(StartServer("E2ESRV", "--role standalone"), 0);
+  const Outcome o = Report("E2ESRV", {"-silent"});
+  EXPECT_EQ(o.status, 1);
+  EXPECT_EQ(o.err, "");
+  const std::vector<std::string> failures = ReportLines(Read(dir_.path() / "Reporting.err"));
+  ASSERT_FALSE(failures.empty()) << "the failure was not recorded";
+  EXPECT_NE(failures.back().find("[QAV 13.24]"), std::string::npos) << failures.back();
 }
 
 }  // namespace

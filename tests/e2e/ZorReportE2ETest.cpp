@@ -234,6 +234,66 @@ TEST_F(ZorReportE2ETest, FailuresEndWithAStatusAndTheirMessage) {
   EXPECT_NE(o.err.find("QAV 04.19"), std::string::npos) << o.err;
 }
 
+TEST_F(ZorReportE2ETest, DayLogThatCannotBeReadIsNamedAndEndsWithItsOwnStatus) {
+  GenerateLogs();
+  fs::copy_file(SourceRoot() / "examples" / "usage-list.xml", dir_.path() / "usage-list.xml");
+  // The second day's log is there, but as something that cannot be read.
+  const fs::path day = dir_.path() / "logs" / "Zor20240102u.rlog";
+  ASSERT_TRUE(fs::remove(day));
+  fs::create_directories(day);
+  const std::vector<std::string> args{"-Xmlfile:usage-list.xml", "-Zorpath:logs",
+                                      "-From:01.01.2024", "-To:03.01.2024 23:59:59",
+                                      "-Timezone:UTC"};
+  const fs::path report = dir_.path() / "reports" / "usage-20240101-20240103.txt";
+  Outcome o = Report(args);
+  EXPECT_EQ(o.status, 4) << o.err;
+  std::string text = EnglishText(1146);
+  text.replace(text.find("%1"), 2, report.string());
+  text.replace(text.find("%2"), 2, "02.01.2024");
+  EXPECT_NE(o.err.find(text), std::string::npos) << o.err;
+  EXPECT_NE(o.err.find("QAV 04.26"), std::string::npos) << o.err;
+  EXPECT_TRUE(fs::exists(report));
+
+  std::vector<std::string> silent = args;
+  silent.push_back("-silent");
+  o = Report(silent);
+  EXPECT_EQ(o.status, 4);
+  EXPECT_TRUE(o.err.empty()) << o.err;
+}
+
+TEST_F(ZorReportE2ETest, ReportReplacesALinkButNeverItsOwnInput) {
+  GenerateLogs();
+  // The report's place holds a link to a file elsewhere: the link is replaced, the file kept.
+  const fs::path precious = dir_.Write("elsewhere/keep.txt", "precious");
+  dir_.Write("def.xml",
+             "<logfile name=\"report\" extension=\"txt\" path=\"out\"><list><username/>"
+             "</list></logfile>");
+  fs::create_directories(dir_.path() / "out");
+  fs::create_symlink(precious, dir_.path() / "out" / "report.txt");
+  const std::vector<std::string> period{"-Zorpath:logs", "-From:01.01.2024", "-To:02.01.2024",
+                                        "-Timezone:UTC"};
+  std::vector<std::string> args = period;
+  args.push_back("-Xmlfile:def.xml");
+  Outcome o = Report(args);
+  EXPECT_EQ(o.status, 0) << o.err;
+  EXPECT_EQ(Read(precious), "precious");
+  EXPECT_FALSE(fs::is_symlink(dir_.path() / "out" / "report.txt"));
+  EXPECT_FALSE(Read(dir_.path() / "out" / "report.txt").empty());
+
+  // A definition that names a day log of the period as its report is refused; the log stays.
+  const fs::path log = dir_.path() / "logs" / "Zor20240101u.rlog";
+  const std::string before = Read(log);
+  dir_.Write("own.xml",
+             "<logfile name=\"Zor20240101u\" extension=\"rlog\" path=\"logs\"><list><username/>"
+             "</list></logfile>");
+  args = period;
+  args.push_back("-Xmlfile:own.xml");
+  o = Report(args);
+  EXPECT_EQ(o.status, 1) << o.err;
+  EXPECT_NE(o.err.find("QAV 04.28"), std::string::npos) << o.err;
+  EXPECT_EQ(Read(log), before);
+}
+
 TEST_F(ZorReportE2ETest, SilentRunWritesTheReportAndPrintsNothing) {
   GenerateLogs();
   fs::copy_file(SourceRoot() / "examples" / "usage-list.xml", dir_.path() / "usage-list.xml");

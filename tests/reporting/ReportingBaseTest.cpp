@@ -1,9 +1,11 @@
 // Report runs through a fake driver: the file written byte for byte, the order of head and
 // sections, the collecting per day or for the whole range, and the messages of every outcome.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
@@ -186,11 +188,21 @@ TEST_F(ReportTest, CreatorName) {
 }
 
 TEST_F(ReportTest, ReportThatCannotBeWrittenIsNotReportedAsWritten) {
-  std::filesystem::create_directories(dir.path() / "out");
-  std::filesystem::create_symlink("/dev/full", dir.path() / "out" / "report.txt");
+  dir.Write("out/report.txt", "earlier");
   Define("<head><text>x</text></head>");
-  EXPECT_FALSE(engine.CreateReport(At(2024, 3, 5), At(2024, 3, 6), true));
-  EXPECT_EQ(engine.messages, (std::vector<RecordedMessage>{{417, ENOSPC, ReportPath(), u""}}));
+  // Files may not grow beyond two bytes: the write fails as on a full disk.
+  rlimit saved{};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+  const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+  rlimit small = saved;
+  small.rlim_cur = 2;
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+  const bool ok = engine.CreateReport(At(2024, 3, 5), At(2024, 3, 6), true);
+  ::setrlimit(RLIMIT_FSIZE, &saved);
+  std::signal(SIGXFSZ, oldHandler);
+  EXPECT_FALSE(ok);
+  EXPECT_EQ(engine.messages, (std::vector<RecordedMessage>{{417, EFBIG, ReportPath(), u""}}));
+  EXPECT_EQ(TempDir::Read(dir.path() / "out" / "report.txt"), "earlier");
 }
 
 TEST_F(ReportTest, SectionOfBothKindsShowsThePresentAndTheLog) {
@@ -493,11 +505,12 @@ TEST_F(ReportTest, SummariesFromTheLogAndOfThePresentState) {
   EXPECT_EQ(engine.collectAllPacketsCalls, 1);
 }
 
-TEST_F(ReportTest, LogThatCannotBeReadStillLeavesTheReport) {
+TEST_F(ReportTest, LogThatCannotBeReadLeavesTheEarlierReport) {
+  dir.Write("out/report.txt", "earlier");
   Define("<head><text>H</text></head><list><username/></list><summary><bundle/></summary>");
   // No log folder set.
   EXPECT_FALSE(engine.CreateReport(At(2024, 3, 5), At(2024, 3, 6), true));
-  EXPECT_EQ(Report(), u"H\r\n");
+  EXPECT_EQ(TempDir::Read(dir.path() / "out" / "report.txt"), "earlier");
   ASSERT_EQ(engine.MessageIds(), std::vector<std::int32_t>{423});
   EXPECT_EQ(engine.messages[0].text1, DefaultDateText(At(2024, 3, 5)));
   EXPECT_EQ(engine.messages[0].text2, DefaultDateText(At(2024, 3, 6)));

@@ -34,6 +34,23 @@ TEST(ReportingFileTest, NamesTheDayFilesOfEachPattern) {
   EXPECT_EQ(CReportingFile::DayNumber(DateTimeValue()), 0u);
 }
 
+TEST(ReportingFileTest, DayListTextJoinsRunsOfDays) {
+  struct Case {
+    std::vector<std::uint32_t> days;
+    const char16_t* text;
+  };
+  const Case cases[] = {
+      {{}, u""},
+      {{20240302}, u"02.03.2024"},
+      {{20240301, 20240303}, u"01.03.2024, 03.03.2024"},
+      {{20240228, 20240229, 20240301, 20240305}, u"28.02.2024 - 01.03.2024, 05.03.2024"},
+      {{20231231, 20240101}, u"31.12.2023 - 01.01.2024"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(CReportingFile::DayListText(c.days), c.text) << ToUtf8(c.text);
+  }
+}
+
 TEST(LogDateTimeTest, FormatsAndParsesRangeTexts) {
   EXPECT_EQ(FormatLogDateTime(At(2024, 3, 5, 8, 7, 9), u' '), u"05.03.2024 08:07:09");
   EXPECT_EQ(FormatLogDateTime(At(2024, 3, 5, 8, 7, 9), u'-'), u"05.03.2024-08:07:09");

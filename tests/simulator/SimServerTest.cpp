@@ -424,6 +424,16 @@ TEST_F(SimServerTest, BusyAnswersOnDemand) {
   EXPECT_EQ(Ask(3, 1700).status, 0);
 }
 
+TEST_F(SimServerTest, BusyStretchOfOneOperationInTheMiddleOfARun) {
+  Start(std::string(kScenario) +
+        "[server]\nbusy-calls = 2\nbusy-operation = 1403\nbusy-after = 1\n");
+  EXPECT_EQ(Ask(3, 1403).status, 0);
+  EXPECT_EQ(Ask(3, 1700).status, 0);  // other operations are not held up
+  EXPECT_EQ(Ask(3, 1403).status, 1606);
+  EXPECT_EQ(Ask(3, 1403).status, 1606);
+  EXPECT_EQ(Ask(3, 1403).status, 0);
+}
+
 TEST_F(SimServerTest, AStandbyServesOnlyWhileItsPrimaryIsGone) {
   Start(std::string(kScenario) + "[failover]\nprimary-address = 127.0.0.1:1\n", SimRole::Standby);
   bool primaryUp = true;

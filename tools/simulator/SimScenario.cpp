@@ -324,6 +324,10 @@ class Parser {
       return number(&s_.busyVersion, 0, 1000000);
     } else if (key == "busy-code") {
       return number(&s_.busyCode, 1, 0x7FFFFFFF);
+    } else if (key == "busy-operation") {
+      return number(&s_.busyOperation, 0, 0x7FFFFFFF);
+    } else if (key == "busy-after") {
+      return number(&s_.busyAfter, 0, 1000000);
     } else if (key == "delay-operation") {
       return number(&s_.delayOperation, 0, 0x7FFFFFFF);
     } else if (key == "delay-ms") {

@@ -604,8 +604,12 @@ HRESULT CSimServer::Call(int generation, std::uint32_t session, std::int32_t ope
     std::lock_guard lock(mutex_);
     if (s_.delayOperation != 0 && operation == s_.delayOperation) delay = s_.delayMilliseconds;
   }
-  // A slow answer, so that a test can lose the server while a call is under way.
-  if (delay > 0) std::this_thread::sleep_for(std::chrono::milliseconds(delay));
+  // A slow answer, so that a test can lose the server while a call is under way; the log tells
+  // when the call has arrived.
+  if (delay > 0) {
+    Log("delaying operation=" + std::to_string(operation));
+    std::this_thread::sleep_for(std::chrono::milliseconds(delay));
+  }
 
   std::lock_guard lock(mutex_);
   const std::size_t offered =
@@ -634,8 +638,9 @@ HRESULT CSimServer::Call(int generation, std::uint32_t session, std::int32_t ope
                      " operation=" + std::to_string(operation) +
                      " p1=" + std::to_string(parameter1) + " p2=" + std::to_string(parameter2) +
                      " value=" + std::to_string(valueIn) + " size=" + std::to_string(offered);
-  const std::int32_t base =
-      operation == 13169 ? 1169 : operation >= 10000 ? operation - 10000 : operation;
+  const std::int32_t base = operation == 13169   ? 1169
+                            : operation >= 10000 ? operation - 10000
+                                                 : operation;
   if (base == 1701 || base == 3015 || base == 1169) {
     const std::string_view bytes(reinterpret_cast<const char*>(input.data()), input.size());
     const std::string shown =
@@ -659,9 +664,13 @@ std::int32_t CSimServer::Dispatch(int generation, std::uint32_t session, std::in
     if (generation != 3 || !WideAccepted() || !IsWideOperation(op)) return kSimUnknownOperation;
     wide = true;
   }
-  if (s_.busyCalls > 0) {
-    --s_.busyCalls;
-    return s_.busyCode;
+  if (s_.busyCalls > 0 && (s_.busyOperation == 0 || op == s_.busyOperation)) {
+    if (s_.busyAfter > 0) {
+      --s_.busyAfter;
+    } else {
+      --s_.busyCalls;
+      return s_.busyCode;
+    }
   }
   if (std::find(std::begin(kStandbyAnswers), std::end(kStandbyAnswers), op) ==
           std::end(kStandbyAnswers) &&

@@ -313,12 +313,13 @@ TEST_F(ZorReportRunTest, RunsThatWriteNoReportFail) {
   EXPECT_EQ(Run(with("empty.xml")), CZorReportRun::kNotWritten);
   EXPECT_EQ(Ids(), (std::vector<std::int32_t>{420}));
 
-  // Written whole-range (two column lists) with no log in the period: the file is there, but
-  // the run reports the logs as unread.
+  // Written whole-range (two column lists) with no log in the period: the run reports the logs
+  // as unread and leaves an earlier report as it was.
+  dir_.Write("out/report.txt", "earlier");
   WriteDefinition("<list><username/></list><summary value=\"action\"><bundle/></summary>", "");
   EXPECT_EQ(Run(with("def.xml")), CZorReportRun::kNotWritten);
   EXPECT_EQ(Ids(), (std::vector<std::int32_t>{423}));
-  EXPECT_TRUE(std::filesystem::exists(dir_.path() / "out" / "report.txt"));
+  EXPECT_EQ(test::TempDir::Read(dir_.path() / "out" / "report.txt"), "earlier");
 
   // The report file cannot be made: its folder is a file.
   dir_.Write("blocker", "x");
