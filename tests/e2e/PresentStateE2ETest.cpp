@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <ostream>
 #include <regex>
 #include <string>
 #include <thread>
@@ -376,6 +377,10 @@ struct RoleRow {
   const char* server;
 };
 
+void PrintTo(const RoleRow& row, std::ostream* os) {
+  *os << row.name;
+}
+
 class PresentStateRoleTest : public PresentStateE2ETest,
                              public ::testing::WithParamInterface<RoleRow> {};
 
@@ -443,6 +448,10 @@ struct MessageRow {
   std::vector<std::string> args;
   const char* message;
 };
+
+void PrintTo(const MessageRow& row, std::ostream* os) {
+  *os << row.name;
+}
 
 class NoReportTest : public PresentStateE2ETest,
                      public ::testing::WithParamInterface<MessageRow> {};
