@@ -10,6 +10,7 @@
 #include "reporting/ReportPeriod.h"
 #include "reporting/Reporting.h"
 #include "server/LicenseMessage.h"
+#include "server/ReportingOffer.h"
 #include "server/ServerFile.h"
 #include "serverdata/LicenseDataLoader.h"
 #include "serverdata/PacketData.h"
@@ -97,10 +98,8 @@ int CBatchReportRun::RunConnected(const CZorMonitorArgument& args) {
   if (connected != 0) {
     status_ = connected;
     if (connected != CMonitorRdsServer::kGivenUp && !silent_) Show(connected, args.ServerName());
-  } else {
-    std::int32_t offered = 0;
-    server->QueryNumber(1700, &offered);
-    if (offered == 0 || server->AbortState() != 0) Fail(kMsgNoReporting, u"Reporting");
+  } else if (!QueryReportingOffered(*server)) {
+    Fail(kMsgNoReporting, u"Reporting");
   }
 
   // The definition file.

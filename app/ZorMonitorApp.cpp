@@ -30,8 +30,10 @@ CZorMonitorApp& CZorMonitorApp::Instance() {
 }
 
 int CZorMonitorApp::InitInstance(int argc, const char* const* argv, RunModes& modes) {
-  // All 8-bit text of the program follows the user's locale.
+  // All 8-bit text of the program follows the user's locale, and so do dates and times written
+  // without a format of their own. Numbers keep the C library's form.
   std::setlocale(LC_CTYPE, "");
+  std::setlocale(LC_TIME, "");
 
   std::int32_t hresult = 0;
   InitialiseCom(hresult);  // start-up goes on whatever it answers

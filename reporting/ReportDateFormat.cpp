@@ -4,6 +4,7 @@
 
 #include <ctime>
 #include <cwchar>
+#include <utility>
 #include <vector>
 
 namespace zor {
@@ -89,13 +90,14 @@ String FormatDateWith(const DateTimeValue& value, StringView format, bool utc) {
 }
 
 DefaultDateFormats LocaleDateFormats() {
+  // The locale's wide forms: its letters need no conversion from the 8-bit code page.
+  std::wstring date = reinterpret_cast<const wchar_t*>(::nl_langinfo(_NL_WD_FMT));
   // The platform's date text writes the year with four digits.
-  std::string date = ::nl_langinfo(D_FMT);
-  for (std::size_t at = 0; (at = date.find("%y", at)) != std::string::npos; at += 2) {
-    date[at + 1] = 'Y';
+  for (std::size_t at = 0; (at = date.find(L"%y", at)) != std::wstring::npos; at += 2) {
+    date[at + 1] = L'Y';
   }
-  const std::string dateTime = date + ' ' + ::nl_langinfo(T_FMT);
-  return {ToWide(FromLocal(date)), ToWide(FromLocal(dateTime))};
+  std::wstring dateTime = date + L' ' + reinterpret_cast<const wchar_t*>(::nl_langinfo(_NL_WT_FMT));
+  return {std::move(date), std::move(dateTime)};
 }
 
 String DefaultDateText(const DateTimeValue& value, const DefaultDateFormats& formats) {

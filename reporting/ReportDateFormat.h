@@ -22,8 +22,9 @@ bool CheckDateFormat(StringView format);
 String FormatDateWith(const DateTimeValue& value, const std::wstring& format, bool utc);
 String FormatDateWith(const DateTimeValue& value, StringView format, bool utc);
 
-// The formats of the default date text under the current locale: its short date with a
-// four-digit year, and that date followed by its time.
+// The formats of the default date text under the process's locale for dates and times
+// (LC_TIME, which start-up takes from the user): its short date with a four-digit year, and that
+// date followed by its time.
 struct DefaultDateFormats {
   std::wstring date;
   std::wstring dateTime;

@@ -88,20 +88,28 @@ std::int32_t CReporting::CollectUsage(const DateTimeValue& from, const DateTimeV
   return ReadStream(from, to);
 }
 
-std::int32_t CReporting::ReadStream(const DateTimeValue& from, const DateTimeValue& to) {
-  // A connection given up answers every question empty with 0; its abort state is the status.
-  if (server_->AbortState() != 0) return server_->AbortState();
+std::int32_t CReporting::QueryLogSource(std::int32_t& source) {
+  source = 0;
   std::int32_t kind = 0;
   std::int32_t status = server_->QueryNumber(1608, &kind);
   if (status == 0) status = server_->AbortState();
   if (status != 0) return status;
   if (kind == kPrimaryLogKind) {
-    streamLogSource_ = 1;
+    source = 1;
   } else if (kind == kStandbyLogKind) {
-    streamLogSource_ = 2;
+    source = 2;
   } else {
     return kOutOfMemory;
   }
+  return 0;
+}
+
+std::int32_t CReporting::ReadStream(const DateTimeValue& from, const DateTimeValue& to) {
+  // A connection given up answers every question empty with 0; its abort state is the status.
+  if (server_->AbortState() != 0) return server_->AbortState();
+  std::int32_t status = QueryLogSource(streamLogSource_);
+  if (status != 0) return status;
+  SetServerRole(static_cast<std::uint16_t>(streamLogSource_));
 
   const std::string range =
       ToLocal(Format(u"%s-%s", FormatLogDateTime(from, u' '), FormatLogDateTime(to, u' ')));
@@ -179,6 +187,12 @@ const CReportPacket* CReporting::FetchPackets(std::vector<CReportPacket>& target
 std::int32_t CReporting::CollectAllPackets() {
   ClearPackets();
   if (server_ == nullptr || packetList_ == nullptr) return kOutOfMemory;
+  // The packets' rows name the server they come from by the kind of log it keeps; a server that
+  // does not tell leaves the role unknown, which is no failure of the packets.
+  std::int32_t source = 0;
+  if (server_->AbortState() == 0 && QueryLogSource(source) == 0) {
+    SetServerRole(static_cast<std::uint16_t>(source));
+  }
   try {
     std::vector<CReportPacket> packets;
     std::int32_t status = 0;

@@ -76,6 +76,9 @@ class CReporting : public CReportingBase {
   const CReportPacket* FetchPackets(std::vector<CReportPacket>& target, std::uint16_t number,
                                     bool all, std::int32_t& status);
   std::int32_t ReadStream(const DateTimeValue& from, const DateTimeValue& to);
+  // Operation 1608: the log the server keeps, as the log source 1 (primary) or 2 (standby). 12
+  // for a kind that is neither; source stays 0 on every failure.
+  std::int32_t QueryLogSource(std::int32_t& source);
 
   CMonitorRdsServer* server_;
   const NameSource* names_;

@@ -149,7 +149,8 @@ bool CReportingBase::LoadDefinition() {
   }
 
   // The section bits are a set: two log lists are still a log list. A section of both kinds
-  // (mode 3) asks for the log as well as for the present state.
+  // (mode 3) counts as one of the present state: it never makes the run read the log, though it
+  // shows the log's events when another section has them read.
   for (const CReportingCtrl& ctrl : topList_) {
     std::int32_t logBit = 0;
     std::int32_t presentBit = 0;
@@ -172,13 +173,21 @@ bool CReportingBase::LoadDefinition() {
       default:
         continue;
     }
-    if ((ctrl.number & kModeLog) != 0) sectionSet_ |= logBit;
     if ((ctrl.number & kModePresent) != 0) {
       sectionSet_ |= presentBit;
       needsServerFacts_ = true;
+    } else {
+      sectionSet_ |= logBit;
     }
   }
   return true;
+}
+
+bool CReportingBase::SummaryWritesLogRows() const {
+  return std::any_of(topList_.begin(), topList_.end(), [](const CReportingCtrl& ctrl) {
+    return (ctrl.kind == kKindSummary || ctrl.kind == kKindDefaultBundleSummary) &&
+           (ctrl.number & kModeLog) != 0;
+  });
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -319,7 +328,7 @@ std::int32_t CReportingBase::ReadLogFile(const String& path, const DateTimeValue
   if (!logReader_.Open(path)) return kLogFileNotOpened;
   // When only lists read the log, most events are never written: the fields behind the action
   // are read when an event is. A summary needs them all.
-  const bool onlyLists = (sectionSet_ & (kSummaryFromLog | kDefaultSummaryFromLog)) == 0;
+  const bool onlyLists = !SummaryWritesLogRows();
   // Times a second or more inside the window are in it, however the difference is rounded.
   constexpr double kSecond = 1.0 / 86400.0;
   const double fromDays = LinearDays(from);

@@ -199,6 +199,9 @@ class CReportingBase {
                const String& text2 = String());
   std::int32_t CollectPresent();
   std::int32_t WritePerDay(const DateTimeValue& from, const DateTimeValue& to, bool fromFiles);
+  // Whether a summary writes rows from the log's events when they are read (mode 1 or 3; a
+  // summary of both kinds does so when another section has the log read).
+  bool SummaryWritesLogRows() const;
   bool PrimaryTakesPart() const;
   bool StandbyTakesPart() const;
 

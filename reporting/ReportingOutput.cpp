@@ -482,8 +482,11 @@ bool CReportingBase::WriteTopList(unsigned pass) {
         const std::uint16_t bit =
             ctrl.kind == kKindSummary ? (fromLog ? 8 : 4) : (fromLog ? 32 : 16);
         WriteSectionHeading(ctrl.text, SummaryColumnsOf(ctrl), ctrl, bit);
-        // The whole mode counts, so a summary of both writes its present rows in every pass.
-        if (fromLog && WriteSummaryFromLog(ctrl)) wrote = true;
+        // The whole mode counts, so a summary of both writes its present rows in every pass. Its
+        // rows from the log only come where the log was read: otherwise the event list holds no
+        // events of the log, at most the present users.
+        const bool logRead = (pass & kPassLog) != 0 && (sectionSet_ & kAnyFromLog) != 0;
+        if (fromLog && logRead && WriteSummaryFromLog(ctrl)) wrote = true;
         if ((mode & kModePresent) != 0 && WriteSummaryOfPresent(ctrl)) wrote = true;
         break;
       }
@@ -610,7 +613,7 @@ std::int8_t CReportingBase::NameColumnAnswer(const CReportLayoutColumn& column, 
 void CReportingBase::PrepareLogPrefilter() {
   logNameFilters_.clear();
   prefilterLog_ = false;
-  if ((sectionSet_ & (kSummaryFromLog | kDefaultSummaryFromLog)) != 0) return;
+  if (SummaryWritesLogRows()) return;
   for (const CReportingCtrl& ctrl : topList_) {
     if (ctrl.kind != kKindList || (ctrl.number & kModeLog) == 0) continue;
     std::vector<const CReportLayoutColumn*> filters;

@@ -301,12 +301,13 @@ void CMonitorLicenseMessage::LoadMessageText() {
 }
 
 String StatusText(std::int32_t code) {
-  const std::int32_t number = code < 0 ? 1099 : code;
   const char16_t* text = u"Unknown";
   for (const StatusEntry& entry : kStatusTexts) {
     if (entry.code == code) text = entry.text;
   }
-  return Format(u"[QAV%02d.%02d]: %s", number / 100, number % 100, text);
+  // Unlike a message's number, a report writes a platform result code by its unsigned value.
+  const auto number = static_cast<std::uint32_t>(code);
+  return Format(u"[QAV%02u.%02u]: %s", number / 100, number % 100, text);
 }
 
 }  // namespace zor

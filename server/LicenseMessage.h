@@ -108,8 +108,8 @@ class CMonitorLicenseMessage : public CLicenseMessageBase {
   void LoadMessageText() override;
 };
 
-// The English text of a server status code for reports: "[QAV%02d.%02d]: " and the code's text,
-// or "Unknown" in place of the text when the code has none.
+// The English text of a server status code for reports: "[QAV%02u.%02u]: " with the code taken
+// unsigned, and the code's text, or "Unknown" in place of the text when the code has none.
 String StatusText(std::int32_t code);
 
 }  // namespace zor

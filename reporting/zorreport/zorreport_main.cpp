@@ -24,7 +24,9 @@
 
 int main(int argc, char** argv) {
   using namespace zor;
+  // The user's locale for 8-bit text and for dates and times; numbers keep the C library's form.
   std::setlocale(LC_CTYPE, "");
+  std::setlocale(LC_TIME, "");
 
   CZorReportArgument args;
   ParseZorReportCommandLine(args, argc, argv);

@@ -1,10 +1,13 @@
 // The texts, name shortening, numeric filters and date formats of report columns.
 #include <gtest/gtest.h>
 
+#include <clocale>
+
 #include "FakeReporting.h"
 #include "reporting/ReportColumnFilter.h"
 #include "reporting/ReportColumnText.h"
 #include "reporting/ReportDateFormat.h"
+#include "support/GermanLocale.h"
 
 namespace zor::test {
 namespace {
@@ -138,6 +141,22 @@ TEST(ReportColumnsTest, DateCells) {
   EXPECT_EQ(DefaultDateText(At(2024, 3, 5)).find(u':'), String::npos);
   EXPECT_NE(DefaultDateText(date).find(u':'), String::npos);
   EXPECT_EQ(DefaultDateText(DateTimeValue()), u"");
+}
+
+// The default date text is the locale's: the C library's own one writes the month first, a
+// German user's the day, each with a four-digit year and no time at midnight.
+TEST(ReportColumnsTest, DefaultDateTextIsTheLocales) {
+  const DateTimeValue date = At(2024, 3, 31, 0, 30, 0);
+  ASSERT_STREQ(std::setlocale(LC_TIME, nullptr), "C");
+  EXPECT_EQ(DefaultDateText(date), u"03/31/2024 00:30:00");
+  EXPECT_EQ(DefaultDateText(At(2024, 3, 31)), u"03/31/2024");
+
+  ScopedGermanTime german;
+  if (!german.Active()) GTEST_SKIP() << GermanLocale::Get().Reason();
+  EXPECT_EQ(DefaultDateText(date), u"31.03.2024 00:30:00");
+  EXPECT_EQ(DefaultDateText(At(2024, 3, 31)), u"31.03.2024");
+  FakeReporting engine;
+  EXPECT_EQ(engine.FormatDateCell(date, u""), u"31.03.2024 00:30:00");
 }
 
 }  // namespace

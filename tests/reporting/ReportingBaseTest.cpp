@@ -205,8 +205,9 @@ TEST_F(ReportTest, ReportThatCannotBeWrittenIsNotReportedAsWritten) {
   EXPECT_EQ(TempDir::Read(dir.path() / "out" / "report.txt"), "earlier");
 }
 
-TEST_F(ReportTest, SectionOfBothKindsShowsThePresentAndTheLog) {
-  // A list of both kinds on its own: the present pass and then every day of the log.
+// A section of both kinds (a list "all", a summary without a value) is one of the present
+// state: it does not have the log read, so offline it stays empty.
+TEST_F(ReportTest, SectionOfBothKindsShowsThePresentState) {
   Define("<list value=\"all\"><username header=\"User\"/></list>");
   CReportUser present;
   present.userId = 3;
@@ -215,21 +216,62 @@ TEST_F(ReportTest, SectionOfBothKindsShowsThePresentAndTheLog) {
   engine.presentUsers.push_back(present);
   LogEvent logged;
   logged.user = u"logged";
+  logged.bundle = u"Lab";
   WriteLog("Zor20240305u.rlog", {logged.Line()});
   ASSERT_TRUE(engine.CreateReport(At(2024, 3, 5), At(2024, 3, 5, 23, 59, 59), true));
-  EXPECT_EQ(engine.SectionSet(), CReportingBase::kListFromLog | CReportingBase::kListOfPresent);
-  EXPECT_EQ(Report(), u"User\r\npresent\r\nlogged\r\n");
+  EXPECT_EQ(engine.SectionSet(), CReportingBase::kListOfPresent);
+  EXPECT_TRUE(engine.usageCalls.empty());
+  EXPECT_EQ(Report(), u"User\r\npresent\r\n");
 
-  // A summary without a value (both kinds) also sums up the log, with no server at all.
+  // With no server at all there is no present state.
   Define("<summary><bundle/><totalinuse/></summary>");
   FakeReporting offline;
   offline.SetDefinitionFile(FromUtf8(dir.str() + "/def.xml"));
   offline.SetLogDirectory(FromUtf8(dir.str() + "/logs"));
-  LogEvent inBundle;
-  inBundle.bundle = u"Lab";
-  WriteLog("Zor20240305u.rlog", {inBundle.Line()});
   ASSERT_TRUE(offline.CreateReport(At(2024, 3, 5), At(2024, 3, 5, 23, 59, 59), true));
-  EXPECT_EQ(Report(), u"Lab\t~4\r\n");
+  EXPECT_EQ(offline.SectionSet(), CReportingBase::kSummaryOfPresent);
+  EXPECT_TRUE(offline.usageCalls.empty());
+  EXPECT_EQ(Report(), u"");
+}
+
+// Beside a section that has the log read, a summary of both kinds also sums up every event of
+// the log, also those the list leaves out by name; without one, the present users of a list are
+// no events of the log for it.
+TEST_F(ReportTest, SummaryOfBothKindsTakesTheLogOnlyWhereItWasRead) {
+  CReportPacket lab;
+  lab.number = 1;
+  lab.name = u"Lab";
+  lab.systems = {{12, 5, 0, 3, 0, 0, 0}};
+  LogEvent anna;
+  anna.user = u"anna";
+  anna.bundle = u"Lab";
+  LogEvent bert = anna;
+  bert.id = 2;
+  bert.user = u"bert";
+  WriteLog("Zor20240305u.rlog", {anna.Line(), bert.Line()});
+
+  Define("<list><username value=\"^anna$\"/></list><summary><bundle/><totalinuse/></summary>",
+         " separator=\"semicolon\"");
+  engine.presentPackets = {lab};
+  ASSERT_TRUE(engine.CreateReport(At(2024, 3, 5), At(2024, 3, 5, 23, 59, 59), true));
+  EXPECT_EQ(Report(), u"anna\r\nLab;~4\r\nLab;~4\r\nLab;3\r\n");
+
+  Define("<list value=\"current\"><username/></list><summary><bundle/><totalinuse/></summary>",
+         " separator=\"semicolon\"");
+  FakeReporting present;
+  present.SetDefinitionFile(FromUtf8(dir.str() + "/def.xml"));
+  present.SetLogDirectory(FromUtf8(dir.str() + "/logs"));
+  present.presentPackets = {lab};
+  CReportUser user;
+  user.userId = 3;
+  user.user = u"carl";
+  user.bundle = u"Lab";
+  user.systems.push_back({12, 5, 0, 3, 0, 0, 1});
+  present.presentUsers.push_back(user);
+  ASSERT_TRUE(present.CreateReport(At(2024, 3, 5), At(2024, 3, 5, 23, 59, 59), true));
+  EXPECT_TRUE(present.usageCalls.empty());
+  EXPECT_EQ(present.MessageIds(), std::vector<std::int32_t>{422});
+  EXPECT_EQ(Report(), u"carl\r\nLab;3\r\n");
 }
 
 TEST_F(ReportTest, FileNamePlaceholdersInUtcAndLocalTime) {
@@ -468,7 +510,9 @@ TEST_F(ReportTest, SummariesFromTheLogAndOfThePresentState) {
       "<summary value=\"all\"><bundle header=\"Bundle\"/><datetime format=\"%d.%m\"/>"
       "<logfrom/><singlelog/><totalinuse/><username/></summary>"
       "<defaultbundle_summary value=\"all\"><module header=\"Item\" value=\"^Sys\"/>"
-      "<totalissued/></defaultbundle_summary>",
+      "<totalissued/></defaultbundle_summary>"
+      // A list that writes nothing has the log read for the summaries of both kinds.
+      "<list><eventid intvalue=\"0\"/></list>",
       " separator=\"semicolon\"");
   engine.role = 2;
   CReportPacket p0;
@@ -604,8 +648,8 @@ TEST_F(ReportTest, DayFilesGiveTheReportTheStreamGives) {
        "<module/></list><list><username/><module intvalue=\"13-31\"/><totalborrowed/></list>",
        " sortorigin=\"True\""},
       {"summaries",
-       "<summary><bundle/><module/><totalinuse/></summary>"
-       "<summary value=\"default\"><module/><totalissued/></summary>",
+       "<summary value=\"action\"><bundle/><module/><totalinuse/></summary>"
+       "<summary value=\"action\"><module/><totalissued/></summary>",
        ""},
   };
   for (const auto& definition : definitions) {

@@ -59,6 +59,18 @@ TEST(ReportingTest, NamesFromTheTableElseTheNumber) {
   EXPECT_EQ(driver.ModuleName(7), u"<Module 7>");
 }
 
+// A platform result code in a log line's status or actor message is numbered by its unsigned
+// value in the report, as every other code.
+TEST(ReportingTest, StatusTextsTakeTheCodeUnsigned) {
+  OpenReporting driver;
+  const auto unreachable = static_cast<std::int32_t>(0x800706BAu);
+  EXPECT_EQ(driver.MessageText(unreachable), u"[QAV21479441.22]: Unknown");
+  EXPECT_EQ(driver.StateText(unreachable), u"FAILURE [QAV21479441.22]: Unknown");
+  EXPECT_EQ(driver.StateText(1270),
+            u"FAILURE [QAV12.70]: The maximum number of users has been reached.");
+  EXPECT_EQ(driver.StateText(0), u"OK");
+}
+
 class ReportingMessageTest : public ::testing::Test {
  protected:
   void SetUp() override {

@@ -200,7 +200,9 @@ TEST(StatusTextTest, EnglishTextsForReports) {
       {1948, u"[QAV19.48]: DCOM is not availabled"},
       {1500, u"[QAV15.00]: Unknown"},
       {0, u"[QAV00.00]: Unknown"},
-      {static_cast<std::int32_t>(0x800706BAu), u"[QAV10.99]: Unknown"},
+      // A platform result code is numbered by its unsigned value, not as message 1099.
+      {static_cast<std::int32_t>(0x800706BAu), u"[QAV21479441.22]: Unknown"},
+      {-1, u"[QAV42949672.95]: Unknown"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.code);

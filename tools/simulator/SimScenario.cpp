@@ -311,7 +311,7 @@ class Parser {
         return Fail(problem, "not a date: " + value);
       }
     } else if (key == "reporting") {
-      return number(&s_.reporting, 0, 1000);
+      return number(&s_.reporting, -1000, 1000);
     } else if (key == "password") {
       s_.password = value;
     } else if (key == "accept-identity") {

@@ -240,7 +240,7 @@ TEST_F(ZorReportRunTest, WorkedExampleByteForByte) {
 TEST_F(ZorReportRunTest, FromFoldersWithoutAServer) {
   WriteDefinition(
       "<head><text>End %ZOR_LICENSEENDDATE|%ZOR_VERSION|%ZOR_LICENSESERIALNUMBER|</text></head>"
-      "<list value=\"all\"><username header=\"User\"/><module header=\"Item\"/>"
+      "<list><username header=\"User\"/><module header=\"Item\"/>"
       "<logfrom header=\"Log\"/></list>",
       "separator=\"comma\" sortorigin=\"True\"");
   const std::u16string rest = u"\t0\t0\t\t1001/4/1/0/0/0/0\t2005/2/1/0/0/0/0\t0";
