@@ -611,7 +611,8 @@ TEST_F(InstalledServerAccessE2E, PrimaryKilledDuringACallFailsOverToTheStandby) 
             std::string::npos)
       << log;
   EXPECT_EQ(log.find("logon "), std::string::npos) << log;
-  EXPECT_EQ(Primary().Log().find("operation=1409"), std::string::npos);  // never answered
+  // The primary saw the question come (it may have logged that) but never answered it.
+  EXPECT_EQ(Primary().Log().find("operation=1409 p1="), std::string::npos) << Primary().Log();
 }
 
 TEST_F(InstalledServerAccessE2E, StandbyNotActiveAnswers1607UntilThePrimaryIsBack) {
