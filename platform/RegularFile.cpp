@@ -18,6 +18,13 @@ void RegularFile::Close() {
   size_ = 0;
 }
 
+int RegularFile::Release() {
+  const int fd = fd_;
+  fd_ = -1;
+  size_ = 0;
+  return fd;
+}
+
 int RegularFile::Open(const std::string& path, int notRegular, RegularFileAccess access) {
   Close();
   // Without blocking: a FIFO without a writer (or, for writing, without a reader) answers at once

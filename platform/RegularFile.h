@@ -27,6 +27,8 @@ class RegularFile {
   int Open(const std::string& path, int notRegular,
            RegularFileAccess access = RegularFileAccess::Read);
   void Close();
+  // Hands the descriptor over to the caller, who closes it; the object is then closed.
+  int Release();
   bool IsOpen() const { return fd_ >= 0; }
   int Descriptor() const { return fd_; }
   // The size when opened.
