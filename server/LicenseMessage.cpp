@@ -47,6 +47,7 @@ constexpr MessageText kMessageTexts[] = {
     {1939, 1243, true},  {1941, 1107, false}, {1942, 1175, true},  {1943, 1112, true},
     {1944, 1110, true},  {1946, 1345, false}, {1947, 1345, false}, {1948, 1174, true},
     {1949, 1109, true},  {430, 1143, false},  {431, 1144, false},  {432, 1145, false},
+    {433, 1146, false},
 };
 
 struct StatusEntry {
