@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "foundation/CodePage.h"
 #include "foundation/Format.h"
 
 namespace zor {
@@ -19,6 +20,19 @@ std::int32_t ReadBusyRetryCount() {
 String ReadReportPath() {
   CRegistryServer reg;
   return reg.GetReportPath();
+}
+
+String ReadEightBitCodePage() {
+  CRegistryServer reg;
+  if (reg.OpenKey() != 0) return {};
+  return reg.ReadString(u"CodePage", true);
+}
+
+bool UseInstalledCodePage(String& value) {
+  value = ReadEightBitCodePage();
+  if (!value.empty() && SetEightBitCodePage(value)) return true;
+  SetEightBitCodePage(kDefaultCodePage);
+  return value.empty();
 }
 
 String ReadDefaultServer() {

@@ -1,6 +1,5 @@
 #include "app/LITFile.h"
 
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -11,6 +10,7 @@
 #include <vector>
 
 #include "foundation/Format.h"
+#include "platform/RegularFile.h"
 
 namespace zor {
 namespace {
@@ -25,30 +25,20 @@ std::uint16_t Read16(std::span<const std::uint8_t> data, std::size_t at) {
   return static_cast<std::uint16_t>(data[at] | data[at + 1] << 8);
 }
 
-// Reads the whole file; false when it cannot be opened or read.
+// Reads the whole file; false when it cannot be opened or read, or is no regular file (a FIFO in
+// its place would hold the start-up for ever).
 bool ReadWholeFile(const String& path, std::vector<std::uint8_t>& out) {
-  const std::string native = ToUtf8(path);
-  const int fd = ::open(native.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
-  bool ok = true;
-  try {
-    std::uint8_t chunk[16384];
-    for (;;) {
-      const ssize_t n = ::read(fd, chunk, sizeof chunk);
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0) {
-        ok = false;
-        break;
-      }
-      if (n == 0) break;
-      out.insert(out.end(), chunk, chunk + n);
-    }
-  } catch (...) {
-    ::close(fd);
-    throw;
+  platform::RegularFile file;
+  if (file.Open(ToUtf8(path), EINVAL) != 0) return false;
+  out.reserve(static_cast<std::size_t>(file.Size()));
+  std::uint8_t chunk[16384];
+  for (;;) {
+    const ssize_t n = ::read(file.Descriptor(), chunk, sizeof chunk);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return false;
+    if (n == 0) return true;
+    out.insert(out.end(), chunk, chunk + n);
   }
-  ::close(fd);
-  return ok;
 }
 
 // Reads the table at offset into names: entries of a 16-bit number and a zero-terminated 8-bit
@@ -69,8 +59,8 @@ int ReadTable(std::span<const std::uint8_t> data, std::uint32_t offset, std::uin
     const void* zero = std::memchr(data.data() + at, 0, data.size() - at);
     if (zero == nullptr) return CLITFile::kDamaged;
     const std::size_t length = static_cast<const std::uint8_t*>(zero) - (data.data() + at);
-    names.SetAt(number, FromLocal(std::string_view(reinterpret_cast<const char*>(data.data() + at),
-                                                   length)));
+    names.SetAt(number, FromEightBit(std::string_view(
+                            reinterpret_cast<const char*>(data.data() + at), length)));
     at += length + 1;
   }
 }

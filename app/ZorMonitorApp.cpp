@@ -8,8 +8,10 @@
 #include <utility>
 #include <vector>
 
+#include "app/InstallSettings.h"
 #include "app/LanguageResource.h"
 #include "app/QrvGuardRegistry.h"
+#include "foundation/CodePage.h"
 #include "foundation/Format.h"
 #include "platform/UserInteraction.h"
 #include "platform/UserLocale.h"
@@ -54,6 +56,7 @@ int CZorMonitorApp::InitInstance(int argc, const char* const* argv, RunModes& mo
     if (!args.Silent()) ShowLoaderError(manager_.ModulePath(), error);
     return kLanguageFailed;
   }
+  UseCodePage(args.Silent());
   LoadNameTable(args.Silent());
 
   if (args.CreateReport()) return modes.RunBatchReport(manager_, args);
@@ -74,6 +77,14 @@ int CZorMonitorApp::LoadLanguage(std::uint16_t languageId, String& errorText) {
     errorText.clear();
     return 12;
   }
+}
+
+void CZorMonitorApp::UseCodePage(bool silent) {
+  String value;
+  if (UseInstalledCodePage(value) || silent) return;
+  CMonitorLicenseMessage message(manager_.ResourceModule());
+  message.ShowMessage(kMsgUnknownCodePage, kApplicationNameText, nullptr, value,
+                      String(kDefaultCodePage));
 }
 
 void CZorMonitorApp::LoadNameTable(bool silent) {

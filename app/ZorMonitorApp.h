@@ -46,6 +46,9 @@ class CZorMonitorApp {
   // Loads the language module for languageId and makes it the manager's. 0, or the status of
   // the language loader with the text to show in errorText.
   int LoadLanguage(std::uint16_t languageId, String& errorText);
+  // Takes the installation's 8-bit code page for every 8-bit text; a value that names none is
+  // shown unless silent, and start-up goes on with Windows-1252.
+  void UseCodePage(bool silent);
   // Loads the name table of the installation; a failure is shown unless silent and start-up goes
   // on without names.
   void LoadNameTable(bool silent);

@@ -14,6 +14,7 @@
 #include <utility>
 
 #include "foundation/Format.h"
+#include "platform/RegularFile.h"
 
 namespace zor {
 namespace {
@@ -64,15 +65,10 @@ std::int32_t CBOMLittleEndianFile::Open(bool forReading) {
     if (fileName_.empty()) return ResultFromErrno(ENOENT);
     const std::string path = ToUtf8(fileName_);
     if (forReading) {
-      int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-      if (fd < 0) return ResultFromErrno(errno);
-      struct stat st {};
-      if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
-        const int error = S_ISDIR(st.st_mode) ? EISDIR : errno;
-        ::close(fd);
-        return ResultFromErrno(error);
-      }
-      fd_ = fd;
+      // Without waiting: a FIFO or device in the file's place is refused at once.
+      platform::RegularFile file;
+      if (const int error = file.Open(path, EINVAL); error != 0) return ResultFromErrno(error);
+      fd_ = file.Release();
       return kOk;
     }
 
@@ -163,7 +159,7 @@ std::int32_t CBOMLittleEndianFile::Load() {
       }
     } else {
       const char* text = reinterpret_cast<const char*>(b);
-      content_ = FromLocal(std::string_view(text, std::strlen(text)));
+      content_ = FromEightBit(std::string_view(text, std::strlen(text)));
     }
     return kOk;
   } catch (const std::bad_alloc&) {

@@ -19,12 +19,14 @@ class CBOMLittleEndianFile {
   CBOMLittleEndianFile(const CBOMLittleEndianFile&) = delete;
   CBOMLittleEndianFile& operator=(const CBOMLittleEndianFile&) = delete;
 
-  // Reading opens the existing file. Writing prepares a replacement of the file (created when
+  // Reading opens the existing file, a regular file only (anything else gives EINVAL, at once).
+  // Writing prepares a replacement of the file (created when
   // missing) that takes its place on Close, so a failed write never leaves a half-written file.
   // 0, or the platform error in result-code form (0x8007xxxx with the errno).
   std::int32_t Open(bool forReading);
   // Reads the whole file once: UTF-16LE or UTF-16BE behind a byte-order mark, else 8-bit text of
-  // the locale. 0, also when already loaded or not open; 12 when no memory is available.
+  // the installation's code page. 0, also when already loaded or not open; 12 when no memory is
+  // available.
   std::int32_t Load();
   // The value of `key` in `section`; `out` is left unchanged when there is none.
   void GetValue(StringView section, StringView key, String& out);

@@ -1,7 +1,5 @@
 #include "foundation/BaseLineFile.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -52,45 +50,35 @@ void CBaseLineFile::ResetReading() {
   nextOffset_ = 0;
   mode_ = kEightBit;
   encodingKnown_ = false;
+  openError_ = 0;
+  readFailure_ = 0;
 }
 
 unsigned CBaseLineFile::Open(LineFileMode mode) {
   Close();
   ResetReading();
   if (name_.empty()) return kNoFileName;
-  int flags = O_CLOEXEC;
+  platform::RegularFileAccess access = platform::RegularFileAccess::Read;
   switch (mode) {
     case LineFileMode::Read:
-      flags |= O_RDONLY;
       break;
     case LineFileMode::ReadWriteExisting:
-      flags |= O_RDWR;
+      access = platform::RegularFileAccess::ReadWrite;
       break;
     case LineFileMode::WriteCreateAlways:
-      flags |= O_WRONLY | O_CREAT | O_TRUNC;
+      access = platform::RegularFileAccess::WriteCreateAlways;
       break;
   }
-  const std::string path = ToUtf8(name_);
-  int fd = ::open(path.c_str(), flags, 0666);
-  if (fd < 0) return kOpenFailed;
-  struct stat st {};
-  if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
-    ::close(fd);
-    return kOpenFailed;
-  }
-  fd_ = fd;
-  return kOk;
+  openError_ = file_.Open(ToUtf8(name_), kNotRegularFile, access);
+  return openError_ == 0 ? kOk : kOpenFailed;
 }
 
 bool CBaseLineFile::SeekToEnd() {
-  return fd_ >= 0 && ::lseek(fd_, 0, SEEK_END) >= 0;
+  return IsOpen() && ::lseek(file_.Descriptor(), 0, SEEK_END) >= 0;
 }
 
 void CBaseLineFile::Close() {
-  if (fd_ >= 0) {
-    ::close(fd_);
-    fd_ = -1;
-  }
+  file_.Close();
 }
 
 bool CBaseLineFile::ReserveBuffer(std::uint32_t n) {
@@ -114,27 +102,40 @@ bool CBaseLineFile::ReserveBuffer(std::uint32_t n) {
 }
 
 bool CBaseLineFile::ReadChunk() {
-  if (fd_ < 0 || !buffer_ || capacity_ < 4) return false;
-  if (nextOffset_ == 0 && ::lseek(fd_, 0, SEEK_CUR) == 0) {
+  if (!IsOpen() || !buffer_ || capacity_ < 4) return false;
+  const int fd = file_.Descriptor();
+  if (nextOffset_ == 0 && ::lseek(fd, 0, SEEK_CUR) == 0) {
     // First chunk of a file read from its start: look for the byte-order mark.
     mode_ = kEightBit;
     encodingKnown_ = true;
     unsigned char mark[2];
-    if (ReadSome(fd_, mark, 2) == 2 && mark[0] == 0xFF && mark[1] == 0xFE) {
+    const ssize_t got = ReadSome(fd, mark, 2);
+    if (got < 0) {
+      readFailure_ = errno;
+      return false;
+    }
+    if (got == 2 && mark[0] == 0xFF && mark[1] == 0xFE) {
       mode_ = kUtf16Le;
       nextOffset_ = 2;
     }
   }
-  if (::lseek(fd_, static_cast<off_t>(nextOffset_), SEEK_SET) < 0) return false;
-  const ssize_t got = ReadSome(fd_, buffer_.get(), capacity_ - 2);
-  if (got <= 0) return false;
-  const off_t position = ::lseek(fd_, 0, SEEK_CUR);
-  nextOffset_ = position >= 0 ? static_cast<std::uint64_t>(position)
-                              : nextOffset_ + static_cast<std::uint64_t>(got);
+  if (::lseek(fd, static_cast<off_t>(nextOffset_), SEEK_SET) < 0) {
+    readFailure_ = errno;
+    return false;
+  }
+  const ssize_t got = ReadSome(fd, buffer_.get(), capacity_ - 2);
+  if (got < 0) {
+    readFailure_ = errno;
+    return false;
+  }
+  // Whole code units only: a lone last byte of UTF-16 text is no character (and must not pair
+  // with the zero behind it, which would make 0x0A a line feed).
+  const auto usable = static_cast<std::uint32_t>(mode_ == kUtf16Le ? got & ~ssize_t{1} : got);
+  if (usable == 0) return false;
+  nextOffset_ += usable;
   readPos_ = 0;
-  bytesInBuffer_ = static_cast<std::uint32_t>(got);
-  // Two zero bytes behind the data end the text in either encoding; an odd last byte of UTF-16
-  // text reads as one unit with the first of them.
+  bytesInBuffer_ = usable;
+  // Two zero bytes behind the data end the text in either encoding.
   buffer_[bytesInBuffer_] = 0;
   buffer_[bytesInBuffer_ + 1] = 0;
   return true;
@@ -142,8 +143,12 @@ bool CBaseLineFile::ReadChunk() {
 
 bool CBaseLineFile::ReadLine(String& out) {
   out.clear();
+  if (readFailure_ != 0) return false;
   try {
-    if (!ReserveBuffer(kStartCapacity - 2)) return false;
+    if (!ReserveBuffer(kStartCapacity - 2)) {
+      readFailure_ = ENOMEM;
+      return false;
+    }
     // 8-bit text is gathered raw and converted once the line is whole, so that a character whose
     // bytes a chunk boundary splits still converts as one.
     std::string raw;
@@ -172,47 +177,56 @@ bool CBaseLineFile::ReadLine(String& out) {
         raw.append(reinterpret_cast<const char*>(buffer_.get()) + from, to - from);
       }
     };
+    auto gathered = [this, &out, &raw] { return mode_ == kUtf16Le ? out.size() : raw.size(); };
+    auto tooLong = [this, &out] {
+      out.clear();
+      readFailure_ = kLineTooLong;
+      return false;
+    };
 
     std::uint32_t lineFeed = 0;
     while (!findLineFeed(lineFeed)) {
       if (readPos_ < bytesInBuffer_) appendRange(readPos_, bytesInBuffer_);
       readPos_ = bytesInBuffer_;
+      if (gathered() > kMaxLineUnits) return tooLong();
       if (!ReadChunk()) {
-        if (mode_ == kEightBit) out = FromLocal(raw);
+        if (readFailure_ != 0) {
+          out.clear();
+        } else if (mode_ == kEightBit) {
+          out = FromEightBit(raw);
+        }
         return false;
       }
     }
-    const std::uint32_t unit = mode_ == kUtf16Le ? 2 : 1;
-    std::uint32_t end = lineFeed;
-    if (lineFeed >= readPos_ + unit) {
-      const unsigned before =
-          mode_ == kUtf16Le ? UnitAt(buffer_.get(), lineFeed - 2) : buffer_[lineFeed - 1];
-      if (before == kCr) end = lineFeed - unit;
-    }
-    // A CR that ended the previous chunk belongs to this terminator.
+    appendRange(readPos_, lineFeed);
+    readPos_ = lineFeed + (mode_ == kUtf16Le ? 2 : 1);
+    if (gathered() > kMaxLineUnits) return tooLong();
+    // Every carriage return before the line feed belongs to the terminator, wherever the chunks
+    // of the file happen to end.
     if (mode_ == kUtf16Le) {
       while (!out.empty() && out.back() == kCr) out.pop_back();
     } else {
       while (!raw.empty() && raw.back() == static_cast<char>(kCr)) raw.pop_back();
+      out = FromEightBit(raw);
     }
-    appendRange(readPos_, end);
-    readPos_ = lineFeed + unit;
-    if (mode_ == kEightBit) out = FromLocal(raw);
     return true;
   } catch (const std::bad_alloc&) {
+    out.clear();
+    readFailure_ = ENOMEM;
     return false;
   }
 }
 
 bool CBaseLineFile::WriteLine(StringView line) {
-  if (fd_ < 0) return false;
+  if (!IsOpen()) return false;
+  const int fd = file_.Descriptor();
   try {
     String text(line);
     text += u"\r\n";
-    const off_t position = ::lseek(fd_, 0, SEEK_CUR);
+    const off_t position = ::lseek(fd, 0, SEEK_CUR);
     if (position <= 0) {
       static constexpr unsigned char kMark[2] = {0xFF, 0xFE};
-      (void)WriteAll(fd_, kMark, sizeof kMark);  // a lost mark is not reported
+      (void)WriteAll(fd, kMark, sizeof kMark);  // a lost mark is not reported
       mode_ = kUtf16Le;
       encodingKnown_ = true;
     } else if (!encodingKnown_) {
@@ -221,7 +235,7 @@ bool CBaseLineFile::WriteLine(StringView line) {
       unsigned char mark[2] = {0, 0};
       ssize_t got;
       do {
-        got = ::pread(fd_, mark, 2, 0);
+        got = ::pread(fd, mark, 2, 0);
       } while (got < 0 && errno == EINTR);
       if (got >= 0) {
         mode_ = got == 2 && mark[0] == 0xFF && mark[1] == 0xFE ? kUtf16Le : kEightBit;
@@ -236,9 +250,9 @@ bool CBaseLineFile::WriteLine(StringView line) {
         bytes.push_back(static_cast<char>(c >> 8));
       }
     } else {
-      bytes = ToLocal(text);
+      bytes = ToEightBit(text);
     }
-    return WriteAll(fd_, bytes.data(), bytes.size());
+    return WriteAll(fd, bytes.data(), bytes.size());
   } catch (const std::bad_alloc&) {
     return false;
   }

@@ -4,6 +4,8 @@
 #include <cwchar>
 #include <cwctype>
 
+#include "foundation/CodePage.h"
+
 namespace zor {
 namespace {
 
@@ -144,6 +146,20 @@ std::string ToLocal(StringView text) {
   return out;
 }
 
+String FromEightBit(std::string_view text) {
+  return EightBitCodePage().Decode(text);
+}
+
+std::string ToEightBit(StringView text) {
+  std::string out;
+  EightBitCodePage().Encode(text, out);
+  return out;
+}
+
+bool ToEightBitExact(StringView text, std::string& out) {
+  return EightBitCodePage().Encode(text, out);
+}
+
 String FromWide(std::wstring_view text) {
   String out;
   out.reserve(text.size());
@@ -154,7 +170,8 @@ String FromWide(std::wstring_view text) {
 std::wstring ToWide(StringView text) {
   std::wstring out;
   out.reserve(text.size());
-  for (std::size_t i = 0; i < text.size();) out.push_back(static_cast<wchar_t>(NextCodePoint(text, i)));
+  for (std::size_t i = 0; i < text.size();)
+    out.push_back(static_cast<wchar_t>(NextCodePoint(text, i)));
   return out;
 }
 
@@ -175,7 +192,8 @@ String ToLowerCase(StringView text) {
   String out;
   out.reserve(text.size());
   for (std::size_t i = 0; i < text.size();)
-    AppendUtf16(out, static_cast<char32_t>(std::towlower(static_cast<wint_t>(NextCodePoint(text, i)))));
+    AppendUtf16(out,
+                static_cast<char32_t>(std::towlower(static_cast<wint_t>(NextCodePoint(text, i)))));
   return out;
 }
 
@@ -183,7 +201,8 @@ String ToUpperCase(StringView text) {
   String out;
   out.reserve(text.size());
   for (std::size_t i = 0; i < text.size();)
-    AppendUtf16(out, static_cast<char32_t>(std::towupper(static_cast<wint_t>(NextCodePoint(text, i)))));
+    AppendUtf16(out,
+                static_cast<char32_t>(std::towupper(static_cast<wint_t>(NextCodePoint(text, i)))));
   return out;
 }
 

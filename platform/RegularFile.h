@@ -1,12 +1,19 @@
-// A file opened for reading only when it is a regular file: opened without blocking, so that a
-// FIFO put in its place cannot hold the caller at open, and closed with the object. Devices and
-// pipes have no length to trust, and reading them may not end.
+// A file opened only when it is a regular file: opened without blocking, so that a FIFO put in its
+// place cannot hold the caller at open, and closed with the object. Devices and pipes have no
+// length to trust, and reading them may not end. Every reader and line writer of the program's
+// files opens them this way.
 #pragma once
 
 #include <cstdint>
 #include <string>
 
 namespace zor::platform {
+
+enum class RegularFileAccess {
+  Read,               // read only; the file must exist
+  ReadWrite,          // read and write; the file must exist
+  WriteCreateAlways,  // write only; created when missing, else emptied
+};
 
 class RegularFile {
  public:
@@ -16,8 +23,15 @@ class RegularFile {
   RegularFile& operator=(const RegularFile&) = delete;
 
   // 0; the errno of opening; EISDIR for a directory; `notRegular` for any other kind of file.
-  int Open(const std::string& path, int notRegular);
+  // On failure nothing stays open.
+  int Open(const std::string& path, int notRegular,
+           RegularFileAccess access = RegularFileAccess::Read);
+  void Close();
+  // Hands the descriptor over to the caller, who closes it; the object is then closed.
+  int Release();
+  bool IsOpen() const { return fd_ >= 0; }
   int Descriptor() const { return fd_; }
+  // The size when opened.
   std::uint64_t Size() const { return size_; }
 
  private:

@@ -1,9 +1,8 @@
 #include "reporting/ReportLogReader.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <bit>
 #include <cerrno>
 #include <cstring>
@@ -11,29 +10,31 @@
 #include <string>
 #include <string_view>
 
+#include "foundation/BaseLineFile.h"
+
 namespace zor {
 
-CReportLogReader::CReportLogReader() = default;
+CReportLogReader::CReportLogReader(std::size_t chunkBytes)
+    : chunk_(std::max<std::size_t>(chunkBytes, 1)) {}
 
 CReportLogReader::~CReportLogReader() {
   Close();
 }
 
-bool CReportLogReader::Open(const String& path) {
+int CReportLogReader::Open(const String& path) {
   Close();
-  const std::string native = ToUtf8(path);
-  const int fd = ::open(native.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
-  struct stat st {};
-  if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
-    ::close(fd);
-    return false;
+  failure_ = 0;
+  try {
+    if (const int error = file_.Open(ToUtf8(path), kNotRegularFile); error != 0) return error;
+    if (!buffer_) {
+      const std::size_t units = (chunk_ + 1) / 2;
+      buffer_.reset(new char16_t[units]);
+      capacity_ = units * 2;
+    }
+  } catch (const std::bad_alloc&) {
+    file_.Close();
+    return ENOMEM;
   }
-  if (!buffer_) {
-    buffer_.reset(new char16_t[kChunkBytes / 2]);
-    capacity_ = kChunkBytes;
-  }
-  fd_ = fd;
   begin_ = end_ = 0;
   atEnd_ = false;
   utf16_ = false;
@@ -44,17 +45,16 @@ bool CReportLogReader::Open(const String& path) {
     utf16_ = true;
     begin_ = 2;
   }
-  return true;
+  return 0;
 }
 
 void CReportLogReader::Close() {
-  if (fd_ >= 0) ::close(fd_);
-  fd_ = -1;
+  file_.Close();
   begin_ = end_ = 0;
 }
 
 bool CReportLogReader::Fill() {
-  if (fd_ < 0 || atEnd_) return false;
+  if (!file_.IsOpen() || atEnd_ || failure_ != 0) return false;
   if (begin_ > 0) {
     std::memmove(Bytes(), Bytes() + begin_, end_ - begin_);
     end_ -= begin_;
@@ -69,8 +69,9 @@ bool CReportLogReader::Fill() {
   }
   ssize_t got;
   do {
-    got = ::read(fd_, Bytes() + end_, capacity_ - end_);
+    got = ::read(file_.Descriptor(), Bytes() + end_, std::min(capacity_ - end_, chunk_));
   } while (got < 0 && errno == EINTR);
+  if (got < 0) failure_ = errno;
   if (got <= 0) {
     atEnd_ = true;
     return false;
@@ -107,26 +108,37 @@ bool CReportLogReader::FindLineFeed(std::size_t from, std::size_t& at) const {
 }
 
 bool CReportLogReader::NextLine(std::size_t& first, std::size_t& stop) {
-  if (fd_ < 0) return false;
+  if (!file_.IsOpen() || failure_ != 0) return false;
+  const std::size_t unit = utf16_ ? 2 : 1;
+  // Far above any real line; a file without line feeds would otherwise fill the memory.
+  const std::size_t longest = std::size_t{kMaxLineUnits} * unit;
   std::size_t searched = begin_;
   std::size_t at = 0;
   while (!FindLineFeed(searched, at)) {
     // Go on after what was looked at, keeping the code-unit alignment.
     const std::size_t seen = end_ - begin_;
+    if (seen > longest) {
+      failure_ = kLineTooLong;
+      return false;
+    }
     const std::size_t keep = utf16_ ? (seen & ~std::size_t{1}) : seen;
     if (!Fill()) return false;
     searched = begin_ + keep;
   }
+  if (at - begin_ > longest) {
+    failure_ = kLineTooLong;
+    return false;
+  }
   const unsigned char* data = Bytes();
   first = begin_;
   stop = at;
+  // Every carriage return before the line feed belongs to the terminator.
   if (utf16_) {
-    if (stop >= first + 2 && data[stop - 2] == '\r' && data[stop - 1] == 0) stop -= 2;
-    begin_ = at + 2;
+    while (stop >= first + 2 && data[stop - 2] == '\r' && data[stop - 1] == 0) stop -= 2;
   } else {
-    if (stop > first && data[stop - 1] == '\r') --stop;
-    begin_ = at + 1;
+    while (stop > first && data[stop - 1] == '\r') --stop;
   }
+  begin_ = at + unit;
   return true;
 }
 
@@ -147,7 +159,7 @@ void CReportLogReader::Convert(std::size_t first, std::size_t stop, String& out)
   }
   for (std::size_t i = 0; i < length; ++i) {
     if (p[i] >= 0x80) {
-      out = FromLocal(std::string_view(reinterpret_cast<const char*>(p), length));
+      out = FromEightBit(std::string_view(reinterpret_cast<const char*>(p), length));
       return;
     }
   }
@@ -163,6 +175,7 @@ bool CReportLogReader::ReadLine(String& out) {
     Convert(first, stop, out);
     return true;
   } catch (const std::bad_alloc&) {
+    failure_ = ENOMEM;
     return false;
   }
 }
@@ -182,6 +195,7 @@ bool CReportLogReader::ReadLine(StringView& out) {
     out = converted_;
     return true;
   } catch (const std::bad_alloc&) {
+    failure_ = ENOMEM;
     return false;
   }
 }

@@ -1,12 +1,14 @@
 // Reads the lines of a report log file as fast as the file can be read: UTF-16LE behind the
-// byte-order mark FF FE, else 8-bit text of the process locale, as the line file reads them.
-// One buffer serves every file and line; a line is handed out in a string the caller reuses.
+// byte-order mark FF FE, else 8-bit text of the installation's code page, with the line rules of
+// the line file (CBaseLineFile). One buffer serves every file and line; a line is handed out in a
+// string the caller reuses.
 #pragma once
 
 #include <cstddef>
 #include <memory>
 
 #include "foundation/String.h"
+#include "platform/RegularFile.h"
 
 namespace zor {
 
@@ -14,21 +16,28 @@ class CReportLogReader {
  public:
   static constexpr std::size_t kChunkBytes = 1 << 18;
 
-  CReportLogReader();
+  // chunkBytes: the most one read asks for (tests read in small pieces to put chunk boundaries
+  // everywhere).
+  explicit CReportLogReader(std::size_t chunkBytes = kChunkBytes);
   ~CReportLogReader();
   CReportLogReader(const CReportLogReader&) = delete;
   CReportLogReader& operator=(const CReportLogReader&) = delete;
 
-  // False when the file cannot be opened for reading (or is a directory).
-  bool Open(const String& path);
+  // 0; the errno when the file cannot be opened (EISDIR for a directory); kNotRegularFile for a
+  // FIFO, device or socket, which is refused without waiting.
+  int Open(const String& path);
   void Close();
 
-  // The next line without its terminator (LF, or CR LF). False at the end of the file and on a
-  // read error; text behind the last line feed is not a line.
+  // The next line without its terminator (the line feed and every carriage return before it).
+  // False at the end of the file (text behind the last line feed is not a line) and once reading
+  // failed: then Failure tells why, and reading stays failed until the next Open.
   bool ReadLine(String& out);
   // The same without a copy where the file's text can be handed out as it is: the view stays
   // valid until the next call.
   bool ReadLine(StringView& out);
+  // 0 while reading goes well and at the end of the file; kLineTooLong for a line beyond
+  // kMaxLineUnits; else the errno of the failed read (ENOMEM when memory ran out).
+  int Failure() const { return failure_; }
 
  private:
   // Keeps the unread text, reads more behind it; false when nothing more came.
@@ -38,7 +47,8 @@ class CReportLogReader {
   bool NextLine(std::size_t& first, std::size_t& stop);
   void Convert(std::size_t first, std::size_t stop, String& out) const;
 
-  int fd_ = -1;
+  platform::RegularFile file_;
+  std::size_t chunk_;
   // Bytes as read, held as code units so that UTF-16LE lines can be handed out in place.
   unsigned char* Bytes() const { return reinterpret_cast<unsigned char*>(buffer_.get()); }
   std::unique_ptr<char16_t[]> buffer_;
@@ -47,6 +57,7 @@ class CReportLogReader {
   std::size_t end_ = 0;       // behind the last byte read
   bool utf16_ = false;
   bool atEnd_ = false;
+  int failure_ = 0;
   String converted_;  // the line handed out when it could not be a view
 };
 

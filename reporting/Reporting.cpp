@@ -112,7 +112,7 @@ std::int32_t CReporting::ReadStream(const DateTimeValue& from, const DateTimeVal
   SetServerRole(static_cast<std::uint16_t>(streamLogSource_));
 
   const std::string range =
-      ToLocal(Format(u"%s-%s", FormatLogDateTime(from, u' '), FormatLogDateTime(to, u' ')));
+      ToEightBit(Format(u"%s-%s", FormatLogDateTime(from, u' '), FormatLogDateTime(to, u' ')));
   // The range goes with its terminating NUL, and its length in the first parameter.
   const std::string_view rangeBytes(range.c_str(), range.size() + 1);
   std::int32_t stream = 0;
@@ -132,7 +132,7 @@ std::int32_t CReporting::ReadStream(const DateTimeValue& from, const DateTimeVal
       const std::string_view text = AnswerText(bytes);
       if (status != 0 || text.empty()) break;
       const bool parsed =
-          hexLines ? record.ParseAnsiLine(text) : record.ParseLine(FromLocal(text), 15);
+          hexLines ? record.ParseAnsiLine(text) : record.ParseLine(FromEightBit(text), 15);
       if (parsed) AddRecord(record, streamLogSource_);
     }
   }

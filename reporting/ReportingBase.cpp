@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "foundation/BaseLineFile.h"
 #include "foundation/Format.h"
 #include "reporting/LogDateTime.h"
 #include "reporting/ReportDateFormat.h"
@@ -122,6 +123,10 @@ bool CReportingBase::LoadDefinition() {
   CXmlDomReader reader;
   reader.SetTargets(&topList_, &listColumns_, &summaryColumns_, &defaultBundleColumns_);
   const std::int32_t status = reader.Load(path);
+  if (status == CXmlDomReader::kNotRegularFile) {
+    Message(kMsgNotRegularFile, 0, path);
+    return false;
+  }
   if (status == CXmlDomReader::kLoadFailed) {
     Message(kMsgDefinitionNotRead, 0, path);
     return false;
@@ -325,7 +330,12 @@ std::int32_t CReportingBase::ReadLogDay(unsigned selection, const DateTimeValue&
 
 std::int32_t CReportingBase::ReadLogFile(const String& path, const DateTimeValue& from,
                                          const DateTimeValue& to, std::int32_t logSource) {
-  if (!logReader_.Open(path)) return kLogFileNotOpened;
+  if (const int opened = logReader_.Open(path); opened != 0) {
+    // A FIFO or device in a day log's place is said, not waited for; other files that cannot be
+    // opened are passed over.
+    if (opened == kNotRegularFile) Message(kMsgNotRegularFile, 0, path);
+    return kLogFileNotOpened;
+  }
   // When only lists read the log, most events are never written: the fields behind the action
   // are read when an event is. A summary needs them all.
   const bool onlyLists = !SummaryWritesLogRows();
@@ -371,7 +381,18 @@ std::int32_t CReportingBase::ReadLogFile(const String& path, const DateTimeValue
     }
     PlaceEvent(event);
   }
+  // A failed read or an overlong line is no end of the file: the events before it stay, and the
+  // file counts as not read.
+  const int failure = logReader_.Failure();
   logReader_.Close();
+  if (failure == kLineTooLong) {
+    Message(kMsgLogLineTooLong, 0, path, Format(u"%u", kMaxLineUnits));
+    return kMsgLogLineTooLong;
+  }
+  if (failure != 0) {
+    Message(kMsgLogReadFailed, failure, path);
+    return kMsgLogReadFailed;
+  }
   return 0;
 }
 

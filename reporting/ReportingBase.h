@@ -53,6 +53,9 @@ class CReportingBase {
   static constexpr std::int32_t kMsgLogNotRead = 423;
   static constexpr std::int32_t kMsgReportIncomplete = 426;
   static constexpr std::int32_t kMsgOutputIsInput = 428;
+  static constexpr std::int32_t kMsgNotRegularFile = 430;
+  static constexpr std::int32_t kMsgLogReadFailed = 431;
+  static constexpr std::int32_t kMsgLogLineTooLong = 432;
   static constexpr std::int32_t kMsgBadDateFormat = 440;
   static constexpr std::int32_t kMsgNoDirectory = 1324;
   static constexpr std::int32_t kOutOfMemory = 12;
@@ -108,7 +111,9 @@ class CReportingBase {
   // 1 the standby log. The status of the last file read, 0 when none exists.
   std::int32_t ReadLogDay(unsigned selection, const DateTimeValue& from, const DateTimeValue& to,
                           bool& found);
-  // The records of one file whose time lies in [from, to]. 0, or 1219 when it cannot be opened.
+  // The records of one file whose time lies in [from, to]. 0; 1219 when it cannot be opened (with
+  // message 430 when it is no regular file); 431 or 432, with their message, when it could not be
+  // read to its end (the records before the failure are kept).
   std::int32_t ReadLogFile(const String& path, const DateTimeValue& from, const DateTimeValue& to,
                            std::int32_t logSource);
   // The counts of an event or packet reduced to one line (changing stays -1).

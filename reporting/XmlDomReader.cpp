@@ -1,10 +1,8 @@
 #include "reporting/XmlDomReader.h"
 
-#include <fcntl.h>
 #include <libxml/parser.h>
 #include <libxml/parserInternals.h>
 #include <libxml/tree.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -12,6 +10,7 @@
 #include <string>
 
 #include "foundation/CrtNumber.h"
+#include "platform/RegularFile.h"
 
 namespace zor {
 namespace {
@@ -104,23 +103,22 @@ class ScopedEntityLoader {
 constexpr int kParseOptions =
     XML_PARSE_NOENT | XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING;
 
-bool ReadWholeFile(const String& path, std::string& bytes) {
-  const std::string native = ToUtf8(path);
-  const int fd = ::open(native.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
-  struct stat st {};
-  bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+// 0, kLoadFailed or kNotRegularFile.
+std::int32_t ReadWholeFile(const String& path, std::string& bytes) {
+  platform::RegularFile file;
+  const int opened = file.Open(ToUtf8(path), CXmlDomReader::kNotRegularFile);
+  if (opened == CXmlDomReader::kNotRegularFile) return opened;
+  if (opened != 0 || file.Size() > CXmlDomReader::kMaxFileBytes) return CXmlDomReader::kLoadFailed;
+  bytes.reserve(static_cast<std::size_t>(file.Size()));
   char chunk[65536];
-  while (ok) {
-    const ssize_t got = ::read(fd, chunk, sizeof chunk);
+  for (;;) {
+    const ssize_t got = ::read(file.Descriptor(), chunk, sizeof chunk);
     if (got < 0 && errno == EINTR) continue;
-    if (got < 0) ok = false;
-    if (got <= 0) break;
+    if (got < 0) return CXmlDomReader::kLoadFailed;
+    if (got == 0) return 0;
     bytes.append(chunk, static_cast<std::size_t>(got));
-    if (bytes.size() > CXmlDomReader::kMaxFileBytes) ok = false;
+    if (bytes.size() > CXmlDomReader::kMaxFileBytes) return CXmlDomReader::kLoadFailed;
   }
-  ::close(fd);
-  return ok;
 }
 
 }  // namespace
@@ -145,7 +143,7 @@ void CXmlDomReader::SetTargets(CReportingCtrlList* top, CReportingCtrlList* list
 std::int32_t CXmlDomReader::Load(const String& path) {
   std::string bytes;
   try {
-    if (!ReadWholeFile(path, bytes)) return kLoadFailed;
+    if (const std::int32_t status = ReadWholeFile(path, bytes); status != 0) return status;
   } catch (const std::bad_alloc&) {
     return kLoadFailed;
   }

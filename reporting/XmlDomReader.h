@@ -19,6 +19,8 @@ class CXmlDomReader {
  public:
   static constexpr std::int32_t kLoadFailed = 1;
   static constexpr std::int32_t kOutOfMemory = 12;
+  // A FIFO, device or socket in the definition's place: refused at once, never waited for.
+  static constexpr std::int32_t kNotRegularFile = 430;
   // Larger definitions are refused as not loadable.
   static constexpr std::size_t kMaxFileBytes = 64u << 20;
 
@@ -32,7 +34,8 @@ class CXmlDomReader {
                   CReportingCtrlList* summaryColumns, CReportingCtrlList* defaultBundleColumns);
 
   // 0 when the document was read, whatever it held; 1 when the file cannot be read or is not
-  // well-formed XML; 12 when no parser could be made.
+  // well-formed XML; kNotRegularFile; 12 when no parser could be made. The parser reads the bytes
+  // of the file opened here, never the file itself.
   std::int32_t Load(const String& path);
   // The same from the bytes of a document.
   std::int32_t LoadMemory(const char* data, std::size_t size);

@@ -46,7 +46,8 @@ constexpr MessageText kMessageTexts[] = {
     {1934, 1040, false}, {1936, 1243, true},  {1937, 1243, true},  {1938, 1243, true},
     {1939, 1243, true},  {1941, 1107, false}, {1942, 1175, true},  {1943, 1112, true},
     {1944, 1110, true},  {1946, 1345, false}, {1947, 1345, false}, {1948, 1174, true},
-    {1949, 1109, true},  {426, 1146, false},  {427, 1147, false},  {428, 1148, false},
+    {1949, 1109, true},  {426, 1149, false},  {427, 1150, false},  {428, 1151, false},
+    {430, 1143, false},  {431, 1144, false},  {432, 1145, false},  {433, 1146, false},
 };
 
 struct StatusEntry {

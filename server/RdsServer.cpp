@@ -179,7 +179,7 @@ String CRdsServer::AnswerText(bool hexForm) const {
   if (!buffer_) return String();
   const char* text = reinterpret_cast<const char*>(buffer_.get());
   const std::string_view answer(text, ::strnlen(text, capacity_));
-  return hexForm ? TransferText::FromHex(answer) : FromLocal(answer);
+  return hexForm ? TransferText::FromHex(answer) : FromEightBit(answer);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -1,8 +1,5 @@
 #include "server/TransferText.h"
 
-#include <climits>
-#include <cwchar>
-
 #include "foundation/HexText.h"
 
 namespace zor {
@@ -20,21 +17,9 @@ void TransferText::Reserve(std::size_t need) {
 }
 
 bool TransferText::ToEightBit(StringView text, std::string& out) {
-  out.clear();
-  std::mbstate_t state{};
-  char one[MB_LEN_MAX];
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    char32_t c = text[i];
-    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
-        text[i + 1] <= 0xDFFF) {
-      c = 0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00);
-      ++i;
-    } else if (c >= 0xD800 && c <= 0xDFFF) {
-      return false;  // half a pair has no 8-bit form anywhere
-    }
-    const std::size_t n = std::wcrtomb(one, static_cast<wchar_t>(c), &state);
-    if (n == static_cast<std::size_t>(-1)) return false;
-    out.append(one, n);
+  if (!ToEightBitExact(text, out)) {
+    out.clear();
+    return false;
   }
   return true;
 }

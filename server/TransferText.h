@@ -1,5 +1,5 @@
-// A text together with the bytes it travels as to a server: 8-bit text of the process locale, or
-// hex-coded UTF-16 (four hexadecimal digits per code unit, low byte first).
+// A text together with the bytes it travels as to a server: 8-bit text of the installation's code
+// page (the server's), or hex-coded UTF-16 (four hexadecimal digits per code unit, low byte first).
 #pragma once
 
 #include <cstddef>
@@ -23,9 +23,9 @@ class TransferText {
   const String& Text() const { return text_; }
   bool Empty() const { return text_.empty(); }
 
-  // The 8-bit form under the process locale. When a character has none, the hexadecimal form is
-  // taken instead if hexFallback, else the bytes stay empty and the answer is false.
-  // May throw std::bad_alloc.
+  // The 8-bit form in the installation's code page. When a character has none, the hexadecimal form
+  // is taken instead if hexFallback, else the bytes stay empty and the answer is false. May throw
+  // std::bad_alloc.
   bool MakeEightBit(bool hexFallback);
   // May throw std::bad_alloc.
   void MakeHex();
@@ -35,7 +35,7 @@ class TransferText {
   bool IsHex() const { return hex_; }
   std::size_t Capacity() const { return bytes_.capacity(); }
 
-  // The 8-bit form of text, or false when a character has none under the process locale.
+  // The 8-bit form of text, or false (and empty) when a character has none in the code page.
   static bool ToEightBit(StringView text, std::string& out);
   // Reads the hexadecimal form: stops at the first incomplete group; a 0 adds nothing.
   static String FromHex(std::string_view bytes);

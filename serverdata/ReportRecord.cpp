@@ -77,11 +77,11 @@ void TrimSpaces(String& text) {
 }
 
 // Unencoded 8-bit text: plain ASCII widens in place (the common case, no conversion buffer),
-// anything else goes through the process locale.
+// anything else goes through the installation's code page.
 void AssignAnsi(String& out, std::string_view text) {
   for (char c : text) {
     if (static_cast<unsigned char>(c) >= 0x80) {
-      out = FromLocal(text);
+      out = FromEightBit(text);
       return;
     }
   }

@@ -20,7 +20,7 @@ std::string_view TrimBlanks(std::string_view text) {
 
 DateTimeValue ReadDateTime(std::string_view token, bool toLocalTime) {
   if (token.empty()) return DateTimeValue();
-  const DateTimeValue utc = ParseServerDateTime(FromLocal(token));
+  const DateTimeValue utc = ParseServerDateTime(FromEightBit(token));
   return toLocalTime && utc.IsValid() ? utc.UtcToLocal() : utc;
 }
 
@@ -62,7 +62,7 @@ void CZorUserDataIntepreter::Assign(_zoruserdata& r, std::uint32_t bit, std::str
     if (hex_text_) {
       out = DecodeHexUtf16(token);
     } else {
-      out = FromLocal(keepBlanks ? token : TrimBlanks(token));
+      out = FromEightBit(keepBlanks ? token : TrimBlanks(token));
     }
   };
   const std::string_view plain = TrimBlanks(token);
@@ -83,10 +83,10 @@ void CZorUserDataIntepreter::Assign(_zoruserdata& r, std::uint32_t bit, std::str
       name(r.domain, false);
       break;
     case kProgramVersion:
-      r.programVersion = FromLocal(plain);
+      r.programVersion = FromEightBit(plain);
       break;
     case kHostIdText:
-      r.hostIdText = FromLocal(plain);
+      r.hostIdText = FromEightBit(plain);
       break;
     case kClientVersion:
       r.clientVersion = StrToULong(plain.substr(0, 10), 16);

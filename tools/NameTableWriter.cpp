@@ -3,6 +3,8 @@
 #include <charconv>
 #include <set>
 
+#include "foundation/String.h"
+
 namespace zor::tools {
 namespace {
 
@@ -76,7 +78,7 @@ bool ParseNameTableText(std::string_view text, NameTables& out, std::string& err
       return fail("number " + std::to_string(number) + " given twice");
     }
     auto& entries = table == 0 ? tables.systems : table == 1 ? tables.modules : tables.third;
-    entries.push_back({static_cast<std::uint16_t>(number), std::string(name)});
+    entries.push_back({static_cast<std::uint16_t>(number), ToEightBit(FromUtf8(name))});
   }
   out = std::move(tables);
   return true;

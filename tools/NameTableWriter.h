@@ -10,7 +10,7 @@ namespace zor::tools {
 
 struct NameTableEntry {
   std::uint16_t number = 0;
-  std::string name;  // 8-bit text as the reader's locale reads it (UTF-8 under the usual one)
+  std::string name;  // 8-bit text of the process's 8-bit code page, as the monitor reads it
 };
 
 struct NameTables {
@@ -19,8 +19,9 @@ struct NameTables {
   std::vector<NameTableEntry> third;  // the file's third table; the monitor does not read it
 };
 
-// Reads "kind<TAB>number<TAB>name" lines, kind "system", "module" or "other", number decimal from
-// 0 to 65534. Empty lines and lines starting with "#" are passed over; CR LF line ends are
+// Reads "kind<TAB>number<TAB>name" lines of UTF-8 text, kind "system", "module" or "other", number
+// decimal from 0 to 65534; names are kept in the process's 8-bit code page ('?' for a character
+// it has no form for). Empty lines and lines starting with "#" are passed over; CR LF line ends are
 // accepted. False with a message naming the line on the first faulty line (an unknown kind, a bad
 // number, a number given twice in one table, a missing name).
 bool ParseNameTableText(std::string_view text, NameTables& out, std::string& error);

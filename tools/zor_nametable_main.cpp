@@ -1,10 +1,12 @@
 // zor-nametable: writes a name table file from a text list of system and module names.
 //
-//   zor-nametable INPUT OUTPUT
+//   zor-nametable [--codepage NAME] INPUT OUTPUT
 //
-// INPUT holds "system<TAB>number<TAB>name" and "module<TAB>number<TAB>name" lines ("-" reads
-// standard input); OUTPUT is the file to write, usually ".../TalvoCommon.LIT" ("-" writes to
-// standard output). An existing OUTPUT is replaced whole or not at all.
+// INPUT holds "system<TAB>number<TAB>name" and "module<TAB>number<TAB>name" lines of UTF-8 text
+// ("-" reads standard input); the names go into the file in the code page NAME (the monitor's
+// CodePage setting; default Windows-1252); OUTPUT is the file to write, usually
+// ".../TalvoCommon.LIT" ("-" writes to standard output). An existing OUTPUT is replaced whole or
+// not at all.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -17,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/CodePage.h"
 #include "platform/FileReplace.h"
 #include "tools/NameTableWriter.h"
 
@@ -27,7 +30,8 @@ std::string_view AsBytes(const std::vector<std::uint8_t>& bytes) {
 }
 
 int Usage() {
-  std::cerr << "usage: zor-nametable INPUT OUTPUT\n"
+  std::cerr << "usage: zor-nametable [--codepage NAME] INPUT OUTPUT\n"
+               "  --codepage NAME  code page of the names in the file; default Windows-1252\n"
                "  INPUT   lines \"system<TAB>number<TAB>name\" or \"module<TAB>number<TAB>name\""
                " (- for standard input)\n"
                "  OUTPUT  the name table file to write, e.g. TalvoCommon.LIT"
@@ -38,9 +42,17 @@ int Usage() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 3) return Usage();
-  const std::string input = argv[1];
-  const std::string output = argv[2];
+  int first = 1;
+  if (argc == 5 && std::string(argv[1]) == "--codepage") {
+    if (!zor::SetEightBitCodePage(zor::FromUtf8(argv[2]))) {
+      std::cerr << "zor-nametable: unknown code page " << argv[2] << "\n";
+      return 2;
+    }
+    first = 3;
+  }
+  if (argc != first + 2) return Usage();
+  const std::string input = argv[first];
+  const std::string output = argv[first + 1];
 
   std::string text;
   if (input == "-") {

@@ -11,9 +11,11 @@
 #include <clocale>
 #include <memory>
 
+#include "app/InstallSettings.h"
 #include "app/LITFile.h"
 #include "app/LanguageResource.h"
 #include "app/ZorMonitorApp.h"
+#include "foundation/CodePage.h"
 #include "foundation/DateTime.h"
 #include "foundation/FileName.h"
 #include "platform/ModuleVersionSource.h"
@@ -50,6 +52,11 @@ int main(int argc, char** argv) {
   }
 
   CZorReportMessages messages(module.get(), args.Silent());
+
+  // The 8-bit logs and the name table are in the code page of the servers' installation.
+  if (String codePage; !UseInstalledCodePage(codePage)) {
+    messages.Show(kMsgUnknownCodePage, 0, codePage, String(kDefaultCodePage));
+  }
 
   // Without a ZOR installation there is no name table, and names are shown by their numbers;
   // only a name table that is there but cannot be read is worth a message.

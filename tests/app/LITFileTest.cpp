@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <clocale>
 #include <filesystem>
 #include <span>
 #include <string>
@@ -7,6 +9,7 @@
 #include "app/LITFile.h"
 #include "platform/MemoryRegistry.h"
 #include "support/NameTableImage.h"
+#include "support/ScopedCodePage.h"
 #include "support/ScopedSystemRegistry.h"
 #include "support/TempDir.h"
 
@@ -83,6 +86,32 @@ TEST_F(LITFileTest, AMissingFileOrInstallationFolderCannotBeOpened) {
   std::filesystem::current_path(previous);
   EXPECT_EQ(status, CLITFile::kCannotOpen);
   EXPECT_EQ(other.SystemName(1), u"<System 1>");
+}
+
+// A FIFO in the name table's place cannot be opened, and start-up does not wait for a writer.
+TEST_F(LITFileTest, AFifoIsNoNameTable) {
+  const std::string fifo = dir_.str() + "/TalvoCommon.LIT";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  CLITFile file;
+  EXPECT_EQ(file.Load(CFileName::kOvkInstallCommonRoot), CLITFile::kCannotOpen);
+}
+
+// Names are 8-bit text in the installation's code page, whatever the process locale.
+TEST(LITFileImageTest, NamesAreInTheCodePage) {
+  const std::string saved = std::setlocale(LC_CTYPE, nullptr);
+  std::setlocale(LC_CTYPE, "C.UTF-8");
+  const std::string image = test::NameTableFile({{{1, "M\xFCller Statik"}}, {{2, "\x80 Kosten"}}});
+  CLITFile file;
+  ASSERT_EQ(file.LoadImage(Bytes(image)), 0);
+  EXPECT_EQ(file.SystemName(1), u"M\u00fcller Statik");
+  EXPECT_EQ(file.ModuleName(2), u"\u20ac Kosten");
+  {
+    test::ScopedCodePage utf8(u"UTF-8");
+    CLITFile other;
+    ASSERT_EQ(other.LoadImage(Bytes(test::NameTableFile({{{1, "M\xC3\xBCller"}}, {}}))), 0);
+    EXPECT_EQ(other.SystemName(1), u"M\u00fcller");
+  }
+  std::setlocale(LC_CTYPE, saved.c_str());
 }
 
 // Later entries of a number replace earlier ones; a header announcing no entries still gives a

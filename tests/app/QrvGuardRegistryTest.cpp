@@ -5,6 +5,7 @@
 
 #include "app/InstallSettings.h"
 #include "app/QrvGuardRegistry.h"
+#include "foundation/CodePage.h"
 #include "platform/MemoryRegistry.h"
 #include "support/ScopedSystemRegistry.h"
 
@@ -228,6 +229,39 @@ TEST_F(QrvGuardRegistryTest, ReadsTheInstallationValues) {
   EXPECT_EQ(
       ReadInstallDirectory(InstallProduct::Zor, InstallDirectoryKey::InstallData, u"CommonRoot"),
       u"");
+}
+
+// The installation names the servers' 8-bit code page once; every 8-bit conversion follows it. A
+// name that gives no code page is told to the caller, and Windows-1252 is used.
+TEST_F(QrvGuardRegistryTest, TheInstallationsCodePageIsTakenForEveryEightBitText) {
+  struct Row {
+    const char* name;
+    std::string value;  // empty: no value
+    const char16_t* read;
+    bool usable;
+    std::string bytes;
+    String text;
+  };
+  const Row rows[] = {
+      {"missing", "", u"", true, "M\xFCller", u"M\u00fcller"},
+      {"utf8", "\"UTF-8\"", u"UTF-8", true, "M\xC3\xBCller", u"M\u00fcller"},
+      {"number as dword", "dword:00000352", u"850", true, "M\x81ller", u"M\u00fcller"},
+      {"unknown", "\"Klingon-1\"", u"Klingon-1", false, "M\xFCller", u"M\u00fcller"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    ASSERT_TRUE(SetEightBitCodePage(u"CP850"));  // whatever was used before
+    Load(Hive::LocalMachine, row.value.empty()
+                                 ? std::string("[Software\\TALVO\\ZOR]\n")
+                                 : "[Software\\TALVO\\ZOR]\n\"CodePage\"=" + row.value + "\n");
+    EXPECT_EQ(ReadEightBitCodePage(), row.read);
+    String value;
+    EXPECT_EQ(UseInstalledCodePage(value), row.usable);
+    EXPECT_EQ(value, row.read);
+    EXPECT_EQ(FromEightBit(row.bytes), row.text);
+    EXPECT_EQ(ToEightBit(row.text), row.bytes);
+  }
+  SetEightBitCodePage(kDefaultCodePage);
 }
 
 TEST_F(QrvGuardRegistryTest, OnlyAnUpperCaseYEnablesTheComponentRuntime) {

@@ -359,6 +359,36 @@ INSTANTIATE_TEST_SUITE_P(Generations, StreamFormTest, ::testing::Values("3", "2"
                            return std::string(row.param[0] == '3' ? "HexLines" : "EightBitLines");
                          });
 
+// A server of generation 2 sends its texts 8-bit, in the code page of its computer; the monitor
+// reads them in the code page its installation names (Windows-1252 unless set otherwise), so both
+// must agree, and agreeing they give the name as it is.
+TEST_F(BatchReportE2ETest, EightBitServerTextsFollowTheCodePage) {
+  std::string scenario = kScenario;
+  scenario.replace(scenario.find("user = ben"), 10, "user = m\xC3\xBCller");
+  dir_.Write("scenario.txt", scenario);
+  const std::string name("m\0\xFC\0l\0l\0e\0r\0", 12);  // UTF-16LE, as the report holds it
+  auto report = [&] {
+    const Outcome o = Report("E2ESRV");
+    EXPECT_EQ(o.status, 0) << o.err;
+    const std::string bytes = Read(dir_.path() / "out" / "events.txt");
+    fs::remove(dir_.path() / "out" / "events.txt");
+    return bytes;
+  };
+  const fs::path hklm = dir_.path() / "registry" / "HKLM.reg";
+  const std::string settings = Read(hklm);
+
+  ASSERT_NE(StartServer("E2ESRV", "--role standalone --generations 2"), 0);
+  EXPECT_NE(report().find(name), std::string::npos) << "Windows-1252 on both sides";
+  std::ofstream(hklm, std::ios::app) << "\n[Software\\TALVO\\ZOR]\n\"CodePage\"=\"UTF-8\"\n";
+  EXPECT_EQ(report().find(name), std::string::npos) << "the monitor reads UTF-8 now";
+
+  // A second server, now the one the server file names.
+  ASSERT_NE(StartServer("E2ESRV", "--role standalone --generations 2 --codepage UTF-8"), 0);
+  EXPECT_NE(report().find(name), std::string::npos) << "UTF-8 on both sides";
+  dir_.Write("registry/HKLM.reg", settings);
+  EXPECT_EQ(report().find(name), std::string::npos) << "the monitor reads Windows-1252 again";
+}
+
 TEST_F(BatchReportE2ETest, StandbyServerMarksEveryLine) {
   ASSERT_NE(StartServer("E2ESB", "--role standby"), 0);
   const Outcome o = Report("E2ESB");
@@ -433,7 +463,7 @@ TEST_F(BatchReportE2ETest, ServerGoingAwayDuringTheStreamEndsTheRun) {
   EXPECT_EQ(o.status, 1) << o.err;
   EXPECT_EQ(o.err.find("has been written"), std::string::npos) << o.err << Read(serverLog_);
   // The loss is told, and the earlier report stays with nothing beside it.
-  EXPECT_NE(o.err.find(EnglishText(1147, {"E2ESRV"})), std::string::npos) << o.err;
+  EXPECT_NE(o.err.find(EnglishText(1150, {"E2ESRV"})), std::string::npos) << o.err;
   EXPECT_NE(o.err.find("[QAV 04.27]"), std::string::npos) << o.err;
   EXPECT_EQ(Read(dir_.path() / "out" / "events.txt"), "earlier report");
   EXPECT_EQ(std::distance(fs::directory_iterator(dir_.path() / "out"), fs::directory_iterator()),
@@ -471,7 +501,7 @@ TEST_F(BatchReportE2ETest, BusyStretchLongerThanTheRetriesNamesTheMissingDay) {
   ASSERT_FALSE(failures.empty());
   const std::string entry = failures.back();
   EXPECT_NE(entry.find("[QAV 04.26]"), std::string::npos) << entry;
-  EXPECT_NE(entry.find(EnglishText(1146, {dir_.str() + "/out/events.txt", "02.03.2024"})),
+  EXPECT_NE(entry.find(EnglishText(1149, {dir_.str() + "/out/events.txt", "02.03.2024"})),
             std::string::npos)
       << entry;
 }
@@ -508,7 +538,7 @@ TEST_F(BatchReportE2ETest, FailoverDuringTheStreamNamesTheDayTheStandbyCouldNotG
   EXPECT_NE(asked.substr(at, asked.find('\n', at) - at).find("status=1002"), std::string::npos)
       << asked;
   EXPECT_NE(o.err.find("[QAV 04.26]"), std::string::npos) << o.err;
-  EXPECT_NE(o.err.find(EnglishText(1146, {dir_.str() + "/out/events.txt", "01.03.2024"})),
+  EXPECT_NE(o.err.find(EnglishText(1149, {dir_.str() + "/out/events.txt", "01.03.2024"})),
             std::string::npos)
       << o.err;
   // The days after the failover came from the standby.

@@ -2,6 +2,7 @@
 // report from it with the built English language module; failures end with their status and
 // message, and a silent run prints nothing.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <algorithm>
@@ -56,8 +57,9 @@ class ZorReportE2ETest : public ::testing::Test {
 
   // Runs a program in the test's directory with an empty settings store, in UTC.
   Outcome Run(const fs::path& program, const std::vector<std::string>& args) {
+    // Bounded, so that a run that would wait for ever fails instead.
     std::string command = "cd '" + dir_.str() + "' && ZOR_REGISTRY_DIR='" + dir_.str() +
-                          "/registry' TZ=UTC LC_ALL=C.UTF-8 '" + program.string() + "'";
+                          "/registry' TZ=UTC LC_ALL=C.UTF-8 timeout 60 '" + program.string() + "'";
     for (const std::string& a : args) command += " '" + a + "'";
     command += " >'" + dir_.str() + "/stdout' 2>'" + dir_.str() + "/stderr'";
     Outcome o;
@@ -247,7 +249,7 @@ TEST_F(ZorReportE2ETest, DayLogThatCannotBeReadIsNamedAndEndsWithItsOwnStatus) {
   const fs::path report = dir_.path() / "reports" / "usage-20240101-20240103.txt";
   Outcome o = Report(args);
   EXPECT_EQ(o.status, 4) << o.err;
-  std::string text = EnglishText(1146);
+  std::string text = EnglishText(1149);
   text.replace(text.find("%1"), 2, report.string());
   text.replace(text.find("%2"), 2, "02.01.2024");
   EXPECT_NE(o.err.find(text), std::string::npos) << o.err;
@@ -292,6 +294,91 @@ TEST_F(ZorReportE2ETest, ReportReplacesALinkButNeverItsOwnInput) {
   EXPECT_EQ(o.status, 1) << o.err;
   EXPECT_NE(o.err.find("QAV 04.28"), std::string::npos) << o.err;
   EXPECT_EQ(Read(log), before);
+}
+
+// A list of every user of 5 March 2024, as the definition for the day logs written by hand below.
+constexpr const char* kUserList = R"(<?xml version="1.0" encoding="UTF-8"?>
+<logfile name="users" extension="txt" path="out" separator="semicolon">
+  <list><username header="User"/><action header="Action"/></list>
+</logfile>
+)";
+
+// A day log line of a license taken by user at 08:07:09 on 5 March 2024, as 8-bit bytes.
+std::string EventLine(int id, const std::string& user) {
+  return "#" + std::to_string(id) + "\t05.03.2024\t08:07:09\t" + user +
+         "\t\tpc1\t7\tHOST\t10\t0\t0\t\t12/10/4/0/0/-1/-1\t\t\r\n";
+}
+
+// "M\u00fcller" as the report (UTF-16LE) holds it.
+const std::string kMuellerInReport("M\0\xFC\0l\0l\0e\0r\0", 12);
+
+// 8-bit day logs are in the code page of the servers' installation: Windows-1252 unless the
+// installation's CodePage names another; a name that gives none is said, and Windows-1252 used.
+TEST_F(ZorReportE2ETest, EightBitLogsFollowTheInstallationsCodePage) {
+  dir_.Write("users.xml", kUserList);
+  const std::vector<std::string> args{"-Xmlfile:users.xml", "-Zorpath:logs", "-From:05.03.2024",
+                                      "-To:05.03.2024 23:59:59", "-Timezone:UTC"};
+  const fs::path report = dir_.path() / "out" / "users.txt";
+  struct Row {
+    const char* name;
+    const char* codePage;  // the installation's value; nullptr for none
+    std::string user;      // the bytes of the log
+    bool told;             // the value names no code page
+  };
+  const Row rows[] = {
+      {"Windows-1252 by default", nullptr, "M\xFCller", false},
+      {"UTF-8 by name", "UTF-8", "M\xC3\xBCller", false},
+      {"another code page by number", "850", "M\x81ller", false},
+      {"unknown name", "Klingon-1", "M\xFCller", true},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    std::ofstream(dir_.path() / "registry" / "HKLM.reg")
+        << "Windows Registry Editor Version 5.00\n\n[Software\\TALVO\\ZOR]\n"
+        << (row.codePage ? std::string("\"CodePage\"=\"") + row.codePage + "\"\n" : "");
+    dir_.Write("logs/Zor20240305u.rlog", EventLine(1, row.user));
+    fs::remove(report);
+    const Outcome o = Report(args);
+    ASSERT_EQ(o.status, 0) << o.err;
+    EXPECT_NE(Read(report).find(kMuellerInReport), std::string::npos) << Read(report);
+    EXPECT_EQ(o.err.find("QAV 04.33") != std::string::npos, row.told) << o.err;
+    if (row.told) {
+      EXPECT_NE(o.err.find("'Klingon-1'"), std::string::npos) << o.err;
+    }
+  }
+}
+
+// A FIFO in the place of a day log or of the definition is said at once, by name; a log that
+// breaks off is said as such, not taken for its end. Nothing waits (each run is bounded).
+TEST_F(ZorReportE2ETest, StrangeAndBrokenFilesAreSaidPromptly) {
+  dir_.Write("users.xml", kUserList);
+  dir_.Write("logs/Zor20240305u.rlog", EventLine(1, "anna"));
+  const fs::path fifoLog = dir_.path() / "logs" / "Zor20240305.rlog";
+  ASSERT_EQ(::mkfifo(fifoLog.c_str(), 0600), 0);
+  const std::vector<std::string> period{"-Zorpath:logs", "-From:05.03.2024",
+                                        "-To:05.03.2024 23:59:59", "-Timezone:UTC"};
+  std::vector<std::string> args{"-Xmlfile:users.xml"};
+  args.insert(args.end(), period.begin(), period.end());
+  Outcome o = Report(args);
+  EXPECT_EQ(o.status, 0) << o.err;  // the day's other log was read
+  EXPECT_NE(o.err.find("QAV 04.30"), std::string::npos) << o.err;
+  EXPECT_NE(o.err.find(fifoLog.string()), std::string::npos) << o.err;
+  fs::remove(fifoLog);
+
+  // A log line far longer than any (a file without line feeds, say) ends the file's reading.
+  dir_.Write("logs/Zor20240305.rlog", EventLine(2, "ben") + std::string(3 << 20, 'x'));
+  o = Report(args);
+  EXPECT_NE(o.err.find("QAV 04.32"), std::string::npos) << o.err;
+  EXPECT_NE(o.err.find("Zor20240305.rlog"), std::string::npos) << o.err;
+  fs::remove(dir_.path() / "logs" / "Zor20240305.rlog");
+
+  const fs::path fifoDefinition = dir_.path() / "fifo.xml";
+  ASSERT_EQ(::mkfifo(fifoDefinition.c_str(), 0600), 0);
+  args[0] = "-Xmlfile:fifo.xml";
+  o = Report(args);
+  EXPECT_EQ(o.status, 1) << o.err;
+  EXPECT_NE(o.err.find("QAV 04.30"), std::string::npos) << o.err;
+  EXPECT_NE(o.err.find("fifo.xml"), std::string::npos) << o.err;
 }
 
 TEST_F(ZorReportE2ETest, SilentRunWritesTheReportAndPrintsNothing) {

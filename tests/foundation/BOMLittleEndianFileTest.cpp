@@ -57,6 +57,8 @@ TEST_F(BOMLittleEndianFileTest, LoadsEveryEncodingAsTheSameText) {
       << "cut at a zero unit";
   EXPECT_EQ(Load("\xFE\xFF" + Be(u"ab") + std::string(2, '\0') + Be(u"cd")), u"ab");
   EXPECT_EQ(Load("[S]\r\nK=v\r\n"), u"[S]\r\nK=v\r\n") << "8-bit";
+  // 8-bit text is in the installation's code page (Windows-1252 unless set otherwise).
+  EXPECT_EQ(Load("[S]\r\nK=M\xFCller\r\n"), u"[S]\r\nK=M\u00fcller\r\n");
   EXPECT_EQ(Load(""), u"");
 }
 
@@ -68,6 +70,16 @@ TEST_F(BOMLittleEndianFileTest, LoadWithoutOpenFileDoesNothing) {
   String out = u"kept";
   file.GetValue(u"S", u"K", out);
   EXPECT_EQ(out, u"kept");
+}
+
+// A FIFO or device in a server file's place is refused at once, never waited on.
+TEST_F(BOMLittleEndianFileTest, FifoIsRefusedWithoutWaiting) {
+  const std::string fifo = (dir_.path() / "SRV-FIFO.QRV").string();
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  CBOMLittleEndianFile file(FromUtf8(fifo));
+  EXPECT_EQ(file.Open(true), ErrnoResult(EINVAL));
+  CBOMLittleEndianFile directory(FromUtf8(dir_.str()));
+  EXPECT_EQ(directory.Open(true), ErrnoResult(EISDIR));
 }
 
 struct LookupCase {

@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <clocale>
 #include <string>
 #include <vector>
 
 #include "foundation/BaseLineFile.h"
+#include "foundation/CodePage.h"
+#include "support/ScopedCodePage.h"
 #include "support/TempDir.h"
 
 namespace zor {
@@ -23,6 +26,18 @@ std::string Le(const std::string& text) {
 
 const std::string kMark = "\xFF\xFE";
 
+// UTF-16LE bytes of a text.
+std::string Le(const String& text) {
+  std::string out;
+  for (char16_t c : text) {
+    out.push_back(static_cast<char>(c & 0xFF));
+    out.push_back(static_cast<char>(c >> 8));
+  }
+  return out;
+}
+
+// The process locale is UTF-8 throughout, as on any Linux desktop: 8-bit text must follow the
+// installation's code page all the same.
 class BaseLineFileTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -35,8 +50,8 @@ class BaseLineFileTest : public ::testing::Test {
     return FromUtf8((dir_.path() / relative).string());
   }
 
-  // Every line ReadLine hands out until it answers false.
-  std::vector<String> ReadAll(const std::string& bytes) {
+  // Every line ReadLine hands out until it answers false; failure gets ReadFailure then.
+  std::vector<String> ReadAll(const std::string& bytes, int* failure = nullptr) {
     dir_.Write("in.txt", bytes);
     CBaseLineFile file;
     file.SetFileName(Name("in.txt"));
@@ -44,6 +59,8 @@ class BaseLineFileTest : public ::testing::Test {
     std::vector<String> lines;
     String line;
     while (file.ReadLine(line)) lines.push_back(line);
+    if (failure != nullptr) *failure = file.ReadFailure();
+    EXPECT_FALSE(file.ReadLine(line)) << "an end stays an end";
     return lines;
   }
 
@@ -66,7 +83,7 @@ TEST_F(BaseLineFileTest, LineRules) {
       {"8-bit tail behind the last LF is no line", "x\r\ny", {u"x"}},
       {"empty line", "\r\n", {u""}},
       {"CR alone ends no line", "a\rb\nc\n", {u"a\rb", u"c"}},
-      {"only the CR before the LF is dropped", "a\r\r\n", {u"a\r"}},
+      {"every CR before the LF is dropped", "a\r\r\nb\r\r\r\n", {u"a", u"b"}},
       {"empty file", "", {}},
       {"mark only", kMark, {}},
       {"8-bit CR ends a chunk, LF starts the next", a2045 + "\r\nb\n", {FromUtf8(a2045), u"b"}},
@@ -77,13 +94,94 @@ TEST_F(BaseLineFileTest, LineRules) {
       {"utf16 line over several chunks",
        kMark + Le(long5000 + "\r\nz\r\n"),
        {FromUtf8(long5000), u"z"}},
-      {"utf-8 character split by the chunk boundary",
-       a2045 + "\xC3\xA9\n",
-       {FromUtf8(a2045 + "\xC3\xA9")}},
-      {"FE FF is no mark for lines", "\xFE\xFFk\n", {FromUtf8("\xEF\xBF\xBD\xEF\xBF\xBDk")}},
+      {"8-bit text is Windows-1252", "M\xFCller\r\n\x80\n", {u"M\u00fcller", u"\u20ac"}},
+      {"FE FF is no mark for lines", "\xFE\xFFk\n", {u"\u00fe\u00ffk"}},
+      // The zero bytes behind the data must not make a lone last byte 0x0A a line feed.
+      {"utf16 of odd length ending in 0A", kMark + Le("a\r\nb") + "\n", {u"a"}},
+      {"utf16 mark and a lone 0A", kMark + "\n", {}},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(ReadAll(c.bytes), c.lines) << c.name;
+    int failure = -100;
+    EXPECT_EQ(ReadAll(c.bytes, &failure), c.lines) << c.name;
+    EXPECT_EQ(failure, 0) << c.name << ": the end of the file is no failure";
+  }
+}
+
+TEST_F(BaseLineFileTest, EightBitTextFollowsTheChosenCodePage) {
+  {
+    test::ScopedCodePage page(u"UTF-8");
+    const std::string a2045(2045, 'a');
+    // A character whose bytes the chunk boundary splits still reads as one.
+    EXPECT_EQ(ReadAll(a2045 + "\xC3\xA9\n"), (std::vector<String>{FromUtf8(a2045 + "\xC3\xA9")}));
+  }
+  {
+    test::ScopedCodePage page(u"CP850");
+    EXPECT_EQ(ReadAll("M\x81ller\n"), (std::vector<String>{u"M\u00fcller"}));
+  }
+}
+
+// Carriage returns before a line feed go, however the chunks of the file (2046 bytes) divide
+// them: the terminator is put at every place around the first chunk's end.
+TEST_F(BaseLineFileTest, CarriageReturnsAtEveryChunkBoundary) {
+  for (const bool utf16 : {false, true}) {
+    // The first chunk holds 2046 bytes: 2046 8-bit characters, or 1023 units behind the mark.
+    const std::size_t chunkUnits = utf16 ? 1023 : 2046;
+    for (std::size_t pad = chunkUnits - 5; pad <= chunkUnits + 1; ++pad) {
+      for (const char* terminator : {"\r\n", "\r\r\n", "\r\r\r\n", "\n"}) {
+        const String padding(pad, u'p');
+        const String text = padding + FromUtf8(terminator) + u"x\tlast\r\r\n";
+        const std::string bytes = utf16 ? kMark + Le(text) : ToUtf8(text);
+        EXPECT_EQ(ReadAll(bytes), (std::vector<String>{padding, u"x\tlast"}))
+            << "utf16=" << utf16 << " pad=" << pad << " CRs=" << std::string(terminator).size() - 1;
+      }
+    }
+  }
+}
+
+// A line longer than any log line is a failure, not the end of the file: the lines before it come,
+// then the reading stops with kLineTooLong. A line of the greatest length is still read (the
+// bound counts what comes before the line feed, carriage returns included).
+TEST_F(BaseLineFileTest, OverlongLineIsAFailure) {
+  for (const bool utf16 : {false, true}) {
+    auto encode = [utf16](const std::string& text) { return utf16 ? Le(text) : text; };
+    const std::string mark = utf16 ? kMark : "";
+    const std::string longest(kMaxLineUnits, 'x');
+    int failure = -100;
+    EXPECT_EQ(ReadAll(mark + encode("first\r\n" + longest + "\nafter\n"), &failure).size(), 3u);
+    EXPECT_EQ(failure, 0);
+    EXPECT_EQ(ReadAll(mark + encode("first\r\n" + longest + "\r\nafter\n"), &failure),
+              std::vector<String>{u"first"});
+    EXPECT_EQ(failure, kLineTooLong) << "utf16=" << utf16;
+    // A file without any line feed (as /dev/zero would be) ends in the same failure.
+    EXPECT_EQ(ReadAll(mark + encode(std::string(3 * kMaxLineUnits, 'z')), &failure),
+              std::vector<String>{});
+    EXPECT_EQ(failure, kLineTooLong) << "utf16=" << utf16;
+  }
+}
+
+// A read the system refuses is a failure with its errno, not the end of the file.
+TEST_F(BaseLineFileTest, ReadErrorIsAFailure) {
+  // A regular file of the system whose reading at offset 0 fails: the process's own memory.
+  CBaseLineFile file;
+  file.SetFileName(u"/proc/self/mem");
+  ASSERT_EQ(file.Open(LineFileMode::Read), 0u);
+  String line;
+  EXPECT_FALSE(file.ReadLine(line));
+  EXPECT_EQ(file.ReadFailure(), EIO);
+}
+
+// A FIFO in the file's place is refused at once, for reading and writing alike; nothing waits for
+// a writer or a reader that never comes.
+TEST_F(BaseLineFileTest, FifoIsRefusedWithoutWaiting) {
+  const std::string fifo = (dir_.path() / "fifo.rlog").string();
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  for (const LineFileMode mode :
+       {LineFileMode::Read, LineFileMode::ReadWriteExisting, LineFileMode::WriteCreateAlways}) {
+    CBaseLineFile file;
+    file.SetFileName(FromUtf8(fifo));
+    EXPECT_EQ(file.Open(mode), CBaseLineFile::kOpenFailed);
+    EXPECT_EQ(file.OpenError(), mode == LineFileMode::WriteCreateAlways ? ENXIO : kNotRegularFile);
+    EXPECT_FALSE(file.IsOpen());
   }
 }
 
@@ -128,10 +226,10 @@ TEST_F(BaseLineFileTest, AppendKeepsTheFilesEncoding) {
       {"utf16 file", kMark + Le("old\r\n"),
        kMark + Le("old\r\n") + std::string("\xE9\x00", 2) + Le("2\r\n")},
       {"8-bit file", "old\r\n",
-       "old\r\n\xC3\xA9"
+       "old\r\n\xE9"
        "2\r\n"},
       {"8-bit file starting with FE FF", "\xFE\xFF",
-       "\xFE\xFF\xC3\xA9"
+       "\xFE\xFF\xE9"
        "2\r\n"},
       {"empty file", "", kMark + std::string("\xE9\x00", 2) + Le("2\r\n")},
   };

@@ -115,7 +115,11 @@ TEST(StringTableTest, LanguageTablesHoldEveryTextTheProgramUses) {
       1036, 1040, 1044, 1048, 1056, 1057, 1058, 1070, 1079, 1091, 1092, 1093, 1095, 1105, 1106,
       1107, 1108, 1109, 1110, 1112, 1116, 1130, 1131, 1132, 1133, 1134, 1135, 1136, 1137, 1138,
       1142, 1164, 1174, 1175, 1204, 1205, 1206, 1207, 1211, 1213, 1243, 1255, 1256, 1257, 1284,
-      1287, 1293, 1294, 1295, 1296, 1345, 1346, 1360, 1365, 1146, 1147, 1148};
+      1287, 1293, 1294, 1295, 1296, 1345, 1346, 1360, 1365,
+      // messages of the batch run: days missing, a lost server, an output that is an input
+      1149, 1150, 1151,
+      // messages of the log and file readers and of the code page
+      1143, 1144, 1145, 1146};
   for (const char* language : {"en-US", "de-DE"}) {
     const StringTable table = ReadLanguage(language);
     for (std::uint32_t id : kUsed) EXPECT_NE(table.Find(id), nullptr) << language << " " << id;

@@ -2,6 +2,7 @@
 // sections, the collecting per day or for the whole range, and the messages of every outcome.
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -80,9 +81,11 @@ TEST_F(ReportTest, DefinitionFailuresStopBeforeAnyFile) {
     std::string content;  // empty: no file
     bool named = true;
     std::int32_t message;
+    bool fifo = false;  // a FIFO in the definition's place, refused without waiting for a writer
   };
   const Case cases[] = {
       {"unnamed", "", false, 410},
+      {"fifo", "", true, 430, true},
       {"missing", "", true, 415},
       {"damaged", "<logfile><list></logfile>", true, 419},
       {"bad date", "<logfile date=\"Date %d\"><head><text>x</text></head></logfile>", true, 440},
@@ -95,6 +98,9 @@ TEST_F(ReportTest, DefinitionFailuresStopBeforeAnyFile) {
       run.SetDriverContext(silent, nullptr, nullptr);
       const auto path = dir.path() / (std::string(c.name) + ".xml");
       if (!c.content.empty()) dir.Write(path.filename().string(), c.content);
+      if (c.fifo && !std::filesystem::exists(path)) {
+        ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+      }
       if (c.named) run.SetDefinitionFile(FromUtf8(path.string()));
       EXPECT_FALSE(run.CreateReport(At(2024, 3, 5), At(2024, 3, 6), true));
       if (silent) {

@@ -1,13 +1,17 @@
 // Day file names, the range text form, and reading the day logs of a range from the folders.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "FakeReporting.h"
+#include "foundation/BaseLineFile.h"
 #include "reporting/LogDateTime.h"
 #include "reporting/ReportingFile.h"
+#include "support/ScopedCodePage.h"
 
 namespace zor::test {
 namespace {
@@ -173,6 +177,68 @@ TEST_F(LogRangeTest, FileThatCannotBeOpenedDoesNotStopTheDay) {
             CReportingBase::kLogFileNotOpened);
   EXPECT_EQ(engine.ReadLogRange(At(2024, 3, 5), At(2024, 3, 6)), 0);
   EXPECT_EQ(EventIds(), std::vector<int>{1});
+}
+
+// A FIFO in a day log's place is said at once and passed over; the day's other files are read.
+TEST_F(LogRangeTest, FifoDayLogIsReportedNotWaitedFor) {
+  WriteDay("p", "Zor20240305u.rlog", 1, {{u"05.03.2024", u"08:00:00"}});
+  const std::string fifo = dir.str() + "/p/Zor20240305.rlog";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  engine.SetLogDirectory(FromUtf8(dir.str() + "/p"));
+  EXPECT_EQ(engine.ReadLogRange(At(2024, 3, 5), At(2024, 3, 6)), 0);
+  EXPECT_EQ(EventIds(), std::vector<int>{1});
+  EXPECT_EQ(
+      engine.messages,
+      (std::vector<RecordedMessage>{{CReportingBase::kMsgNotRegularFile, 0, FromUtf8(fifo), u""}}));
+}
+
+// A log that breaks off (an overlong line, a failed read) is a failure with a message naming the
+// file, not the end of it: the events before the break stay, and the file does not count as read.
+TEST_F(LogRangeTest, BrokenLogIsAFailureNotAnEnd) {
+  LogEvent first;
+  LogEvent after;
+  after.id = 3;
+  dir.Write("p/Zor20240305u.rlog",
+            Utf16File({first.Line(), String(kMaxLineUnits + 1, u'x'), after.Line()}));
+  engine.SetLogDirectory(FromUtf8(dir.str() + "/p"));
+  const String path = FromUtf8(dir.str() + "/p/Zor20240305u.rlog");
+  EXPECT_EQ(engine.ReadLogFile(path, At(2024, 3, 5), At(2024, 3, 6), 1),
+            CReportingBase::kMsgLogLineTooLong);
+  EXPECT_EQ(EventIds(), std::vector<int>{1});
+  EXPECT_EQ(
+      engine.messages,
+      (std::vector<RecordedMessage>{{CReportingBase::kMsgLogLineTooLong, 0, path, u"1048576"}}));
+  engine.messages.clear();
+  EXPECT_EQ(engine.ReadLogRange(At(2024, 3, 5), At(2024, 3, 6)), 1);
+  EXPECT_EQ(engine.MessageIds(), std::vector<std::int32_t>{CReportingBase::kMsgLogLineTooLong});
+
+  // A regular file whose reading fails at its start: the process's own memory.
+  engine.messages.clear();
+  EXPECT_EQ(engine.ReadLogFile(u"/proc/self/mem", At(2024, 3, 5), At(2024, 3, 6), 1),
+            CReportingBase::kMsgLogReadFailed);
+  EXPECT_EQ(engine.messages, (std::vector<RecordedMessage>{{CReportingBase::kMsgLogReadFailed, EIO,
+                                                            u"/proc/self/mem", u""}}));
+}
+
+// 8-bit day logs are in the installation's code page, whatever the process locale.
+TEST_F(LogRangeTest, EightBitLogReadsInTheCodePage) {
+  LogEvent event;
+  event.user = u"M\u00fcller";
+  std::string bytes = ToUtf8(event.Line());
+  bytes.replace(bytes.find("\xC3\xBC"), 2, "\xFC");
+  dir.Write("p/Zor20240305u.rlog", bytes + "\r\n");
+  engine.SetLogDirectory(FromUtf8(dir.str() + "/p"));
+  EXPECT_EQ(engine.ReadLogRange(At(2024, 3, 5), At(2024, 3, 6)), 0);
+  ASSERT_EQ(engine.Events().size(), 1u);
+  EXPECT_EQ(engine.Events().begin()->user, u"M\u00fcller");
+
+  test::ScopedCodePage utf8(u"UTF-8");
+  dir.Write("q/Zor20240305u.rlog", ToUtf8(event.Line()) + "\r\n");
+  FakeReporting utf8Engine;
+  utf8Engine.SetLogDirectory(FromUtf8(dir.str() + "/q"));
+  EXPECT_EQ(utf8Engine.ReadLogRange(At(2024, 3, 5), At(2024, 3, 6)), 0);
+  ASSERT_EQ(utf8Engine.Events().size(), 1u);
+  EXPECT_EQ(utf8Engine.Events().begin()->user, u"M\u00fcller");
 }
 
 TEST_F(LogRangeTest, LinesThatAreNotRecordsAreSkipped) {

@@ -1,6 +1,7 @@
 // Report definitions: the format element by element, damaged documents, and documents that ask
 // for things outside themselves.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <iterator>
 #include <string>
@@ -164,6 +165,10 @@ TEST_F(DefinitionTest, OtherRootOrDamagedDocuments) {
   EXPECT_EQ(reader.Load(u"/nonexistent/definition.xml"), CXmlDomReader::kLoadFailed);
   TempDir dir;
   EXPECT_EQ(reader.Load(FromUtf8(dir.str())), CXmlDomReader::kLoadFailed);  // a directory
+  // A FIFO is refused at once, not waited on for a writer.
+  const std::string fifo = dir.str() + "/def.xml";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  EXPECT_EQ(reader.Load(FromUtf8(fifo)), CXmlDomReader::kNotRegularFile);
 }
 
 TEST_F(DefinitionTest, ReadsFromAFileAndKeepsTextAsWritten) {
@@ -177,8 +182,9 @@ TEST_F(DefinitionTest, ReadsFromAFileAndKeepsTextAsWritten) {
   EXPECT_EQ(top.front().text, u"Gr\u00fc\u00dfe & <mehr>");
 
   // The same definition saved as UTF-16 with a byte-order mark.
-  const String text = u"<?xml version=\"1.0\" encoding=\"UTF-16\"?><logfile><head><text>"
-                      u"Gr\u00fc\u00dfe</text></head></logfile>";
+  const String text =
+      u"<?xml version=\"1.0\" encoding=\"UTF-16\"?><logfile><head><text>"
+      u"Gr\u00fc\u00dfe</text></head></logfile>";
   std::string utf16 = "\xFF\xFE";
   for (char16_t c : text) {
     utf16.push_back(static_cast<char>(c & 0xFF));

@@ -332,6 +332,19 @@ TEST_F(ProxyFixture, FetchesALargerAnswerWithExactlyOneMoreCall) {
   EXPECT_EQ(server->Last(1403)->input, std::string(303, 'E'));
 }
 
+// 8-bit answers are in the server's code page (Windows-1252 unless the installation says else),
+// not in this computer's locale.
+TEST_F(ProxyFixture, EightBitAnswersAreInTheCodePage) {
+  auto server = Host(u"srv01")->Serve(3);
+  server->ScriptVersion({Value(0x7104)});
+  auto proxy = Proxy();
+  ASSERT_EQ(Connect(*proxy), 0);
+  server->Script(1403, {Text("M\xFCller \x80")});
+  String text;
+  ASSERT_EQ(proxy->QueryText(1403, text), 0);
+  EXPECT_EQ(text, u"M\u00fcller \u20ac");
+}
+
 TEST_F(ProxyFixture, RefusesAnAnswerSizeBeyondTheBound) {
   auto server = Host(u"srv01")->Serve(3);
   auto proxy = Proxy();

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "server/TransferText.h"
+#include "support/ScopedCodePage.h"
 
 namespace zor {
 namespace {
@@ -19,6 +20,10 @@ TEST(TransferTextTest, EightBitFormFallsBackToHexWhenACharacterHasNone) {
       {"LoneSurrogateTakesHex", u"a\xD800", true, true, "610000D8", true},
       {"LoneSurrogateWithoutFallback", u"a\xD800", false, false, "", false},
       {"Empty", u"", true, true, "", false},
+      // 8-bit texts go in the server's code page: Windows-1252 unless the installation says else.
+      {"CodePage", u"M\u00fcller \u20ac", true, true, "M\xFCller \x80", false},
+      {"NotInTheCodePageTakesHex", u"\u0141", true, true, "4101", true},
+      {"NotInTheCodePageWithoutFallback", u"\u0141", false, false, "", false},
   };
   for (const Row& row : rows) {
     TransferText t(row.text);
@@ -26,6 +31,13 @@ TEST(TransferTextTest, EightBitFormFallsBackToHexWhenACharacterHasNone) {
     EXPECT_EQ(t.Bytes(), row.bytes) << row.name;
     EXPECT_EQ(t.IsHex(), row.hex) << row.name;
   }
+}
+
+TEST(TransferTextTest, EightBitFormFollowsTheChosenCodePage) {
+  test::ScopedCodePage utf8(u"UTF-8");
+  TransferText t(u"M\u00fcller \u0141");
+  EXPECT_TRUE(t.MakeEightBit(false));
+  EXPECT_EQ(t.Bytes(), "M\xC3\xBCller \xC5\x81");
 }
 
 TEST(TransferTextTest, HexFormIsLowByteFirstAndReadsBack) {

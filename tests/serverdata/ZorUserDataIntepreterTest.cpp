@@ -102,6 +102,11 @@ INSTANTIATE_TEST_SUITE_P(
                     r.programVersion = u"7.1";
                     r.domain = u"EU";
                   })},
+        ParseCase{"EightBitNamesAreInTheCodePage", "M\xFCller PC;J\xFCrg", 0x003, false,
+                  Record([](_zoruserdata& r) {
+                    r.computer = u"M\u00fcller PC";
+                    r.user = u"J\u00fcrg";
+                  })},
         ParseCase{"DatesThatAreNoCalendarMomentStayInvalid", "31.4.2024.0.0.0;0", 0x040 | 0x100,
                   false, Record([](_zoruserdata&) {})},
         ParseCase{"OnlyOneMeansTheFlag", "2", 0x400, false, Record([](_zoruserdata&) {})},

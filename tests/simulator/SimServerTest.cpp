@@ -4,6 +4,7 @@
 
 #include "foundation/HexText.h"
 #include "platform/ComponentRuntime.h"
+#include "support/ScopedCodePage.h"
 #include "support/TempDir.h"
 #include "tools/simulator/SimServer.h"
 
@@ -492,6 +493,34 @@ TEST_F(SimServerTest, TheReportStreamHandsOutTheLinesOfTheRange) {
   EXPECT_EQ(Ask(3, 1701, 0, 0, 8, 0, "garbage").status, kSimBadRequest);
   EXPECT_NE(QuestionLog().find("operation=1701 p1=40 p2=0 value=0 size=40 input=\"" + range + "\""),
             std::string::npos);
+}
+
+// The 8-bit texts a server sends and receives are in the code page of its computer: Windows-1252
+// unless --codepage names another. The scenario's UTF-8 texts go out in it, and come back from it.
+TEST_F(SimServerTest, EightBitTextsAreInTheCodePage) {
+  std::string scenario = kScenario;
+  scenario.replace(scenario.find("user = user1"), 12, "user = m\xC3\xBCller");
+  scenario.replace(scenario.find("name = Office"), 13, "name = B\xC3\xBCro");
+  Start(scenario);
+  EXPECT_EQ(Ask(3, 1500, 9).text, "B\xFCro");
+  EXPECT_EQ(Ask(3, 1172, 101, 3).text, "PC1;m\xFCller");
+  EXPECT_EQ(Ask(3, 11172, 101, 3).text,
+            EncodeHexUtf16(u"PC1") + ";" + EncodeHexUtf16(u"m\u00fcller"));
+  std::string range = "11.12.2024 00:00:00-12.12.2024 23:59:59";
+  const Reply opened = Ask(3, 1701, static_cast<std::int32_t>(range.size() + 1), 0,
+                           static_cast<std::uint32_t>(range.size() + 1), 0, range);
+  ASSERT_EQ(opened.status, 0);
+  EXPECT_NE(Ask(3, 1702, 0, 0, 2048, opened.value).text.find("\tm\xFCller\t"), std::string::npos);
+  // What comes in 8-bit is read in the code page too.
+  auto object = Object(3);
+  std::uint32_t session = 0;
+  std::int32_t status = -1;
+  ASSERT_EQ(object->LogOn(21, "PC\xE9", "J\xFCrg", "EU", "ZorMonitor", "1", &session, &status),
+            S_OK);
+  EXPECT_NE(QuestionLog().find("identity=PC\xC3\xA9 user=J\xC3\xBCrg"), std::string::npos);
+
+  test::ScopedCodePage utf8(u"UTF-8");
+  EXPECT_EQ(Ask(3, 1500, 9).text, "B\xC3\xBCro");
 }
 
 TEST_F(SimServerTest, DayFilesAreUtf16WithAMarkAndCrLf) {

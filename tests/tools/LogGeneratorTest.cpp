@@ -11,6 +11,7 @@
 
 #include "foundation/String.h"
 #include "serverdata/ReportRecord.h"
+#include "support/ScopedCodePage.h"
 #include "support/TempDir.h"
 #include "tools/loggen/LogGenerator.h"
 
@@ -48,7 +49,7 @@ std::vector<String> Lines(const std::string& bytes, LogEncoding encoding) {
                                            static_cast<unsigned char>(bytes[i + 1]) << 8));
     }
   } else {
-    text = FromUtf8(bytes);
+    text = FromEightBit(bytes);
   }
   std::vector<String> lines;
   std::size_t start = 0;
@@ -246,6 +247,20 @@ TEST(LogGeneratorTest, EightBitFileHoldsTheSameText) {
     }
   }
   EXPECT_TRUE(nonAscii);
+  // As a server of Western Europe writes them: Windows-1252, not UTF-8.
+  std::string all;
+  for (const auto& day : narrow) all += day.bytes;
+  EXPECT_NE(all.find("j\xFCrgen"), std::string::npos);
+  EXPECT_EQ(all.find("j\xC3\xBCrgen"), std::string::npos);
+
+  // Another code page by name: the same text in its bytes.
+  test::ScopedCodePage utf8(u"UTF-8");
+  const auto utf8Days = Generate(o);
+  for (std::size_t i = 0; i < wide.size(); ++i) {
+    EXPECT_EQ(Lines(wide[i].bytes, LogEncoding::Utf16Le),
+              Lines(utf8Days[i].bytes, LogEncoding::EightBit));
+  }
+  EXPECT_NE(utf8Days[0].bytes.find("\xC3\xBC"), std::string::npos);
 }
 
 TEST(LogGeneratorTest, BusyServerWritesAboutTheAskedEventsPerDay) {

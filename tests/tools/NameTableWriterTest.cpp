@@ -33,6 +33,17 @@ TEST(NameTableWriterTest, WhatTheWriterWritesTheReaderReads) {
             NameTableChecksum(file.data(), file.size() - 4));
 }
 
+// Names are written in the code page the monitor reads them in.
+TEST(NameTableWriterTest, NamesGoInTheCodePage) {
+  NameTables tables;
+  std::string error;
+  ASSERT_TRUE(ParseNameTableText("system\t1\tM\xC3\xBCller Statik\n", tables, error)) << error;
+  EXPECT_EQ(tables.systems.at(0).name, "M\xFCller Statik");
+  CLITFile reader;
+  ASSERT_EQ(reader.LoadImage(BuildNameTableFile(tables)), 0);
+  EXPECT_EQ(reader.SystemName(1), u"M\u00fcller Statik");
+}
+
 TEST(NameTableWriterTest, TheDemoTableIsWellFormed) {
   const auto source = std::filesystem::path(ZOR_SOURCE_DIR);
   std::ifstream in(source / "tools" / "demo" / "names.txt");

@@ -12,6 +12,8 @@
 #include <string_view>
 #include <vector>
 
+#include "foundation/String.h"
+
 namespace zor::tools {
 namespace {
 
@@ -466,7 +468,8 @@ void CLogGenerator::State::WriteLine(const Event& e, const std::string& status,
   ++linesWritten;
 
   if (options.encoding == LogEncoding::EightBit) {
-    chunk += l;
+    // As the server writes it: in the code page of its computer (the process's 8-bit code page).
+    chunk += ToEightBit(FromUtf8(l));
     return;
   }
   // UTF-8 to UTF-16LE; every text here is ASCII but for a few names.

@@ -12,7 +12,7 @@ namespace zor::tools {
 
 enum class LogEncoding {
   Utf16Le,   // byte-order mark FF FE, then UTF-16LE
-  EightBit,  // UTF-8 without a mark
+  EightBit,  // 8-bit text of the process's 8-bit code page (foundation/CodePage.h), no mark
 };
 
 // Which of the server's day files the lines go to.

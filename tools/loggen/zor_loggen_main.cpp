@@ -1,7 +1,8 @@
 // zor-loggen: writes realistic day logs of a busy ZOR server into a folder.
 //
 //   zor-loggen --folder DIR [--first-day 1.1.2024] [--days 1] [--users 500] [--events 20000]
-//              [--encoding utf16|8bit] [--name long|short|standby] [--seed 1]
+//              [--encoding utf16|8bit] [--codepage Windows-1252] [--name long|short|standby]
+//              [--seed 1]
 //
 // One file per day, named as the server names it: Zor<day>u.rlog (long), Zor<day>.rlog (short)
 // or StandbyZor<day>u.rlog (standby). The same options always give the same files.
@@ -14,6 +15,7 @@
 #include <iostream>
 #include <string>
 
+#include "foundation/CodePage.h"
 #include "tools/loggen/LogGenerator.h"
 
 namespace {
@@ -27,6 +29,8 @@ int Usage(const std::string& problem) {
                "  --users N             number of users; default 500\n"
                "  --events N            events per day on average; default 20000\n"
                "  --encoding E          utf16 (with byte-order mark) or 8bit; default utf16\n"
+               "  --codepage NAME       code page of 8bit files (as the monitor's CodePage"
+               " setting); default Windows-1252\n"
                "  --name K              long (Zor<day>u), short (Zor<day>) or standby"
                " (StandbyZor<day>u); default long\n"
                "  --seed N              seed of the generator; default 1\n";
@@ -121,6 +125,10 @@ int main(int argc, char** argv) {
         options.encoding = zor::tools::LogEncoding::EightBit;
       } else {
         return Usage("unknown encoding: " + value);
+      }
+    } else if (key == "--codepage") {
+      if (!zor::SetEightBitCodePage(zor::FromUtf8(value))) {
+        return Usage("unknown code page: " + value);
       }
     } else if (key == "--name") {
       if (value == "long") {

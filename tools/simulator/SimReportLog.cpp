@@ -42,7 +42,7 @@ std::string Utf16Bytes(const std::string& utf8) {
   return bytes;
 }
 
-// A day file as UTF-8 lines: UTF-16LE after the mark FF FE, else 8-bit text as it stands.
+// A day file as UTF-8 lines: UTF-16LE after the mark FF FE, else 8-bit text of the code page.
 std::vector<std::string> ReadLines(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   if (!in) return {};
@@ -57,7 +57,7 @@ std::vector<std::string> ReadLines(const std::string& path) {
     }
     text = ToUtf8(wide);
   } else {
-    text = bytes;
+    text = SimUtf8(bytes);
   }
   std::vector<std::string> lines;
   std::istringstream stream(text);
@@ -145,6 +145,14 @@ std::vector<std::string> CSimReportLog::DayFiles(std::int64_t time) const {
   if (!standby_) files.push_back(folder_ + "/Zor" + std::to_string(DayNumber(time)) + ".rlog");
   files.push_back(folder_ + "/" + FileName(time));
   return files;
+}
+
+std::string SimEightBit(std::string_view utf8) {
+  return ToEightBit(FromUtf8(utf8));
+}
+
+std::string SimUtf8(std::string_view eightBit) {
+  return ToUtf8(FromEightBit(eightBit));
 }
 
 std::string CSimReportLog::PlainText(const SimLogLine& line) {

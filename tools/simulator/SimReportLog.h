@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace zor::tools {
@@ -44,6 +45,11 @@ class CSimReportLog {
   std::string folder_;
   bool standby_;
 };
+
+// The simulated server keeps its texts in UTF-8 and speaks and writes 8-bit text in the code page
+// of its computer (the process's 8-bit code page, --codepage): the form of a text there, and back.
+std::string SimEightBit(std::string_view utf8);
+std::string SimUtf8(std::string_view eightBit);
 
 // "%02d.%02d.%04d" and "%02d:%02d:%02d" of a UTC time.
 std::string SimDateText(std::int64_t time);

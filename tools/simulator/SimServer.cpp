@@ -502,7 +502,7 @@ std::string CSimServer::UserRecord(const SimConnection& c, std::uint32_t mask, b
     if (!record.empty()) record += ';';
     record += values[bit];
   }
-  return record;
+  return SimEightBit(record);  // the hex-coded texts are ASCII and stay as they are
 }
 
 std::int32_t CSimServer::Release(std::uint32_t session, std::int32_t id) {
@@ -538,7 +538,7 @@ HRESULT CSimServer::LogOn(int generation, std::uint32_t clientKind, std::string_
   std::lock_guard lock(mutex_);
   // Kinds 12 and 22 send their texts hex-coded.
   const bool hex = clientKind == 12 || clientKind == 22;
-  auto text = [&](std::string_view t) { return hex ? ToUtf8(DecodeHexUtf16(t)) : std::string(t); };
+  auto text = [&](std::string_view t) { return hex ? ToUtf8(DecodeHexUtf16(t)) : SimUtf8(t); };
   *session = 0;
   if (s_.busyLogOn > 0) {
     --s_.busyLogOn;
@@ -553,7 +553,7 @@ HRESULT CSimServer::LogOn(int generation, std::uint32_t clientKind, std::string_
     c.user = text(user);
     c.domain = text(domain);
     c.program = text(application);
-    c.programVersion = std::string(version);
+    c.programVersion = SimUtf8(version);
     c.login = clock_();
     s_.connections.push_back(c);
     *session = static_cast<std::uint32_t>(c.id);
@@ -644,7 +644,7 @@ HRESULT CSimServer::Call(int generation, std::uint32_t session, std::int32_t ope
   if (base == 1701 || base == 3015 || base == 1169) {
     const std::string_view bytes(reinterpret_cast<const char*>(input.data()), input.size());
     const std::string shown =
-        operation >= 10000 ? ToUtf8(DecodeHexUtf16(Printable(bytes))) : Printable(bytes);
+        operation >= 10000 ? ToUtf8(DecodeHexUtf16(Printable(bytes))) : SimUtf8(Printable(bytes));
     line += " input=\"" + shown + "\"";
   }
   line += " -> status=" + std::to_string(*status) + " value=" + std::to_string(*value) +
@@ -686,7 +686,7 @@ std::int32_t CSimServer::Dispatch(int generation, std::uint32_t session, std::in
     if (op == 1505) op = 1024;
   }
   auto text = [&](const std::string& utf8) {
-    answer->Set(wide ? EncodeHexUtf16(FromUtf8(utf8)) : utf8);
+    answer->Set(wide ? EncodeHexUtf16(FromUtf8(utf8)) : SimEightBit(utf8));
     return 0;
   };
   auto number = [&](std::int32_t n) {
@@ -696,7 +696,7 @@ std::int32_t CSimServer::Dispatch(int generation, std::uint32_t session, std::in
   auto inputText = [&] {
     std::string bytes(reinterpret_cast<const char*>(input.data()), input.size());
     bytes = bytes.substr(0, bytes.find('\0'));
-    return wide ? ToUtf8(DecodeHexUtf16(bytes)) : bytes;
+    return wide ? ToUtf8(DecodeHexUtf16(bytes)) : SimUtf8(bytes);
   };
   auto config = [&](std::int32_t code) {
     auto it = s_.config.find(code);
@@ -1014,7 +1014,9 @@ std::int32_t CSimServer::Dispatch(int generation, std::uint32_t session, std::in
         return 0;
       }
       const SimLogLine& line = stream.lines[stream.next];
-      std::string bytes = wide ? CSimReportLog::HexText(line) : CSimReportLog::PlainText(line);
+      // The texts of the wide form are hex-coded; what stays 8-bit goes in the code page.
+      std::string bytes =
+          SimEightBit(wide ? CSimReportLog::HexText(line) : CSimReportLog::PlainText(line));
       // The line is handed out once it fits; a too small buffer asks again for the same line.
       if (bytes.size() <= input.size()) ++stream.next;
       answer->Set(std::move(bytes));

@@ -3,6 +3,7 @@
 //   zor-simulator --scenario FILE [--port 47110] [--host 127.0.0.1] [--role R] [--log FILE]
 //                 [--report-dir DIR] [--generations 1,2,3] [--partner-address HOST:PORT]
 //                 [--busy N] [--busy-burst N] [--tls-cert FILE --tls-key FILE]
+//                 [--codepage Windows-1252]
 //
 // Prints "listening on <port>" when it accepts calls. SIGTERM or SIGINT end it; SIGUSR1 makes
 // the next --busy-burst calls busy; SIGUSR2 switches a standby between active and not active.
@@ -19,6 +20,7 @@
 #include <sstream>
 #include <string>
 
+#include "foundation/CodePage.h"
 #include "platform/rpc/GrpcComponentServer.h"
 #include "platform/rpc/GrpcTransport.h"
 #include "tools/simulator/SimServer.h"
@@ -43,7 +45,9 @@ int Usage(const std::string& problem) {
          "  --busy N                 answer the first N calls with the busy code\n"
          "  --busy-burst N           calls made busy by SIGUSR1; default 3\n"
          "  --tls-cert FILE          server certificate (PEM); with --tls-key turns TLS on\n"
-         "  --tls-key FILE           its private key (PEM)\n";
+         "  --tls-key FILE           its private key (PEM)\n"
+         "  --codepage NAME          code page of its 8-bit texts and day files (the monitor's\n"
+         "                           CodePage setting must match); default Windows-1252\n";
   return 2;
 }
 
@@ -113,6 +117,9 @@ int main(int argc, char** argv) {
       tlsCert = value;
     } else if (arg == "--tls-key") {
       tlsKey = value;
+    } else if (arg == "--codepage") {
+      if (!zor::SetEightBitCodePage(zor::FromUtf8(value)))
+        return Usage("unknown code page " + value);
     } else {
       return Usage("unknown option " + arg);
     }
