@@ -360,8 +360,10 @@ TEST_F(ZorReportE2ETest, StrangeAndBrokenFilesAreSaidPromptly) {
   std::vector<std::string> args{"-Xmlfile:users.xml"};
   args.insert(args.end(), period.begin(), period.end());
   Outcome o = Report(args);
-  EXPECT_EQ(o.status, 0) << o.err;  // the day's other log was read
+  // The day's other log was read, and the report says the day is not complete.
+  EXPECT_EQ(o.status, 4) << o.err;
   EXPECT_NE(o.err.find("QAV 04.30"), std::string::npos) << o.err;
+  EXPECT_NE(o.err.find("QAV 04.26"), std::string::npos) << o.err;
   EXPECT_NE(o.err.find(fifoLog.string()), std::string::npos) << o.err;
   fs::remove(fifoLog);
 
