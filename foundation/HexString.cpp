@@ -17,6 +17,7 @@ CHexString::CHexString(const CHexString& other) : width_(other.width_) {
     if (buffer_) {
       std::memcpy(buffer_.get(), other.buffer_.get(), other.capacity_);
       capacity_ = other.capacity_;
+      length_ = other.length_;
     }
   }
 }
@@ -30,27 +31,29 @@ CHexString& CHexString::operator=(const CHexString& other) {
 }
 
 CHexString::CHexString(CHexString&& other) noexcept
-    : width_(other.width_), buffer_(std::move(other.buffer_)), capacity_(other.capacity_) {
+    : width_(other.width_),
+      buffer_(std::move(other.buffer_)),
+      capacity_(other.capacity_),
+      length_(other.length_) {
   other.capacity_ = 0;
+  other.length_ = 0;
 }
 
 CHexString& CHexString::operator=(CHexString&& other) noexcept {
   width_ = other.width_;
   buffer_ = std::move(other.buffer_);
   capacity_ = other.capacity_;
+  length_ = other.length_;
   other.capacity_ = 0;
+  other.length_ = 0;
   return *this;
 }
 
 CHexString::~CHexString() = default;
 
-std::size_t CHexString::Length() const {
-  return buffer_ ? std::strlen(buffer_.get()) : 0;
-}
-
 std::uint32_t CHexString::Count() const {
   if (width_ <= 0) return 0;
-  return static_cast<std::uint32_t>(Length() / static_cast<std::size_t>(width_));
+  return static_cast<std::uint32_t>(length_ / static_cast<std::size_t>(width_));
 }
 
 std::uint32_t CHexString::Get(std::uint32_t index) const {
@@ -69,6 +72,7 @@ char* CHexString::Reserve(std::uint32_t entries, bool clear) {
     if (!grown) {
       buffer_.reset();
       capacity_ = 0;
+      length_ = 0;
       return nullptr;
     }
     if (buffer_) std::memcpy(grown.get(), buffer_.get(), capacity_);
@@ -76,6 +80,7 @@ char* CHexString::Reserve(std::uint32_t entries, bool clear) {
     capacity_ = needed;
   } else if (clear && buffer_) {
     std::memset(buffer_.get(), 0, capacity_);
+    length_ = 0;
   }
   return buffer_.get();
 }
@@ -84,16 +89,20 @@ void CHexString::Append(std::uint32_t value) {
   if (width_ <= 0) return;
   const std::uint32_t count = Count();
   if (capacity_ < static_cast<std::uint64_t>(width_) * (std::uint64_t{count} + 2)) {
-    if (!Reserve(count + 64, true)) return;
+    // At least 64 entries more, and as many as the list holds, so that a long list is copied
+    // a few times, not once every 64 entries.
+    const std::uint32_t more = count > 64 ? count : 64;
+    if (count > UINT32_MAX - more || !Reserve(count + more, true)) return;
   }
   char digits[24];
-  std::snprintf(digits, sizeof digits, "%0*X", width_ > 19 ? 19 : width_, value);
-  const std::size_t length = Length();
-  const std::size_t room = capacity_ - length - 1;
-  std::size_t n = std::strlen(digits);
+  const int written =
+      std::snprintf(digits, sizeof digits, "%0*X", width_ > 19 ? 19 : width_, value);
+  const std::size_t room = capacity_ - length_ - 1;
+  std::size_t n = written > 0 ? static_cast<std::size_t>(written) : 0;
   if (n > room) n = room;
-  std::memcpy(buffer_.get() + length, digits, n);
-  buffer_[length + n] = '\0';
+  std::memcpy(buffer_.get() + length_, digits, n);
+  length_ += n;
+  buffer_[length_] = '\0';
 }
 
 void CHexString::SetText(std::string_view text) {
@@ -101,12 +110,17 @@ void CHexString::SetText(std::string_view text) {
   const auto entries = static_cast<std::uint32_t>(text.size() / static_cast<std::size_t>(width_));
   char* buffer = Reserve(entries + 1, true);
   if (!buffer) return;
-  std::memcpy(buffer, text.data(), text.size());
+  // An empty view may have no bytes behind it at all.
+  if (!text.empty()) std::memcpy(buffer, text.data(), text.size());
   buffer[text.size()] = '\0';
+  // The text ends at its first zero, as the answer it came from does.
+  const void* zero = text.empty() ? nullptr : std::memchr(text.data(), '\0', text.size());
+  length_ =
+      zero ? static_cast<std::size_t>(static_cast<const char*>(zero) - text.data()) : text.size();
 }
 
 std::string_view CHexString::Text() const {
-  return buffer_ ? std::string_view(buffer_.get()) : std::string_view();
+  return buffer_ ? std::string_view(buffer_.get(), length_) : std::string_view();
 }
 
 // Each conversion empties the list explicitly: Reserve keeps the old entries when it has to grow,
@@ -116,6 +130,7 @@ void CHexString::FromFlagNumberEntries(std::string_view text) {
   const std::size_t entries = text.size() / 6;
   if (!Reserve(static_cast<std::uint32_t>(entries), true)) return;
   buffer_[0] = '\0';
+  length_ = 0;
   for (std::size_t i = 0; i < entries; ++i) Append(StrToULong(text.substr(i * 6 + 2, 4), 16));
 }
 
@@ -123,6 +138,7 @@ void CHexString::FromNumberEntries(std::string_view text) {
   const std::size_t entries = text.size() / 4;
   if (!Reserve(static_cast<std::uint32_t>(entries * 2), true)) return;
   buffer_[0] = '\0';
+  length_ = 0;
   for (std::size_t i = 0; i < entries; ++i) {
     Append(StrToULong(text.substr(i * 4, 4), 16));
     Append(0);
@@ -133,6 +149,7 @@ void CHexString::FromFlagNumberPairs(std::string_view text) {
   const std::size_t entries = text.size() / 6;
   if (!Reserve(static_cast<std::uint32_t>(entries * 2), true)) return;
   buffer_[0] = '\0';
+  length_ = 0;
   for (std::size_t i = 0; i < entries; ++i) {
     Append(StrToULong(text.substr(i * 6 + 2, 4), 16));
     Append(StrToULong(text.substr(i * 6, 2), 16));

@@ -46,6 +46,12 @@ bool DefaultResolve(StringView address) {
   return error == 0;
 }
 
+// An answer's text: its bytes up to the first NUL. An empty answer may have no bytes behind it.
+std::string_view UpToNul(std::string_view bytes) {
+  if (bytes.empty()) return std::string_view();
+  return bytes.substr(0, ::strnlen(bytes.data(), bytes.size()));
+}
+
 }  // namespace
 
 bool IsBusyStatus(std::int32_t status) {
@@ -524,7 +530,7 @@ std::int32_t CRdsServer::QueryItemList(std::int32_t operation, CHexString& pairs
   if (generation == 3) return QueryList(code, pairs, 128);
   std::string_view bytes;
   const std::int32_t result = QueryBytes(code, generation == 2 ? 768 : 512, bytes);
-  const std::string_view answer = bytes.substr(0, ::strnlen(bytes.data(), bytes.size()));
+  const std::string_view answer = UpToNul(bytes);
   try {
     if (generation == 2) {
       pairs.FromFlagNumberPairs(answer);
@@ -548,7 +554,7 @@ std::int32_t CRdsServer::QueryUserLicenses(std::int32_t operation, std::int32_t 
   } else {
     std::string_view bytes;
     result = QueryBytes(code, generation == 2 ? 768 : 512, bytes, &value, userNumber);
-    const std::string_view answer = bytes.substr(0, ::strnlen(bytes.data(), bytes.size()));
+    const std::string_view answer = UpToNul(bytes);
     if (generation == 2) {
       list.FromFlagNumberEntries(answer);
       // The two leading digits of the first entry are its packet number.
@@ -575,7 +581,7 @@ std::int32_t CRdsServer::QueryPacketList(CHexString& pairs) {
   } else if (generation == 2) {
     std::string_view bytes;
     result = QueryBytes(1501, 768, bytes);
-    pairs.FromNumberEntries(bytes.substr(0, ::strnlen(bytes.data(), bytes.size())));
+    pairs.FromNumberEntries(UpToNul(bytes));
   } else {
     pairs.SetText(std::string_view());
   }

@@ -371,6 +371,29 @@ TEST_F(ProxyFixture, NeverHandsOutMoreBytesThanTheBufferHolds) {
   EXPECT_LE(bytes.size(), proxy->BufferCapacity());
 }
 
+// The shape of a fuzz input that ran for two minutes: a generation 2 server names a larger size
+// twice and writes nothing, so the whole enlarged buffer of "E" fill is the answer. It is read
+// once, in one pass, and nothing past the buffer.
+TEST_F(ProxyFixture, AnUnterminatedAnswerOfTheLargestSizeIsReadInOnePass) {
+  Register({false, true, false});
+  auto server = Host(u"srv01")->Serve(2);
+  auto proxy = Proxy();
+  ASSERT_EQ(Connect(*proxy), 0);
+  ScriptedAnswer first;
+  first.nul = false;
+  first.size = CRdsServer::kMaxAnswerBytes - 2;
+  ScriptedAnswer second = first;
+  second.size = CRdsServer::kMaxAnswerBytes + 1;
+  server->Script(1502, {first, second});
+
+  CHexString pairs(4);
+  ASSERT_EQ(proxy->QueryItemList(1011, pairs), 0);
+  EXPECT_EQ(server->Count(1502), 2);
+  ASSERT_EQ(pairs.Count(), CRdsServer::kMaxAnswerBytes / 6 * 2);
+  EXPECT_EQ(pairs.Get(0), 0xEEEEu);
+  EXPECT_EQ(pairs.Get(1), 0xEEu);
+}
+
 TEST_F(ProxyFixture, AFailedOutputOperationLeavesAnEmptyAnswer) {
   auto server = Host(u"srv01")->Serve(3);
   auto proxy = Proxy();
