@@ -99,6 +99,31 @@ TEST_F(ServerFileFixture, RewritesThroughANewFileNeverInPlace) {
   EXPECT_EQ(files, 1);  // no temporary file left behind
 }
 
+TEST_F(ServerFileFixture, ALinkIsReplacedItselfAndItsTargetLeftAlone) {
+  const String path = Path("common/SRV-srv01.QRV");
+  const std::string link = ToUtf8(path);
+  for (const mode_t mode : {mode_t{0444}, mode_t{0644}}) {
+    SCOPED_TRACE(mode);
+    std::filesystem::remove_all(dir_.path() / "common");
+    std::filesystem::remove_all(dir_.path() / "elsewhere");
+    const auto target = dir_.Write("elsewhere/target.QRV", "not a server file of ours");
+    ASSERT_EQ(::chmod(target.c_str(), mode), 0);
+    std::filesystem::create_directories(dir_.path() / "common");
+    ASSERT_EQ(::symlink(target.c_str(), link.c_str()), 0);
+
+    ASSERT_EQ(CServerFile::WriteServerFile(path, u"new", nullptr, u"", u""), 0);
+    EXPECT_EQ(test::TempDir::Read(target), "not a server file of ours");
+    struct stat st {};
+    ASSERT_EQ(::stat(target.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, mode);
+    ASSERT_EQ(::lstat(link.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode));
+    String primary, partner, ip;
+    ASSERT_EQ(CServerFile::ReadServerFile(path, primary, partner, ip), 0);
+    EXPECT_EQ(primary, u"new");
+  }
+}
+
 TEST_F(ServerFileFixture, FindsTheFileOfANameInTheCommonThenTheLicenseRoot) {
   struct Row {
     const char* name;
