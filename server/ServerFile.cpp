@@ -9,6 +9,7 @@
 
 #include "foundation/BOMLittleEndianFile.h"
 #include "foundation/Format.h"
+#include "platform/UserDataFolder.h"
 
 namespace zor {
 namespace {
@@ -26,8 +27,8 @@ std::int32_t ResultFromErrno(int error) {
 // Server files of a directory ("SRV-*.QRV", any case), in name order.
 std::vector<String> ServerFilesIn(const String& directory) {
   std::vector<String> names;
-  const std::string path = ToUtf8(directory.empty() ? String(u".") : directory);
-  DIR* dir = ::opendir(path.c_str());
+  if (directory.empty()) return names;
+  DIR* dir = ::opendir(ToUtf8(directory).c_str());
   if (dir == nullptr) return names;
   while (const dirent* entry = ::readdir(dir)) {
     const String name = FromUtf8(entry->d_name);
@@ -42,13 +43,23 @@ std::vector<String> ServerFilesIn(const String& directory) {
   return names;
 }
 
-// The first server file in the directory of location whose primary address is the name.
-bool SearchByAddress(int location, StringView displayName, CFileName& found) {
-  CFileName directory;
-  directory.SetDirectory(location);
-  for (const String& name : ServerFilesIn(directory.GetDirectory())) {
-    CFileName candidate;
-    candidate.SetDirectory(location);
+// The folder of a data root: the installation's, else the user's own data folder of that
+// product. Never the current directory, where any stray file would redirect a server name; false
+// when there is no folder at all.
+bool DataFolder(int location, CFileName& folder) {
+  folder.SetDirectory(location);
+  if (!folder.GetDirectory().empty()) return true;
+  const std::string user = platform::UserDataFolder();
+  if (user.empty()) return false;
+  const char* product = location == CFileName::kOvkDataRoot ? "/OVK" : "/License";
+  folder.SetDirectory(CFileName::kGivenText, FromUtf8(user + product));
+  return true;
+}
+
+// The first server file in the folder whose primary address is the name.
+bool SearchByAddress(const CFileName& folder, StringView displayName, CFileName& found) {
+  for (const String& name : ServerFilesIn(folder.GetDirectory())) {
+    CFileName candidate = folder;
     candidate.SetFileName(name);
     String primary, partner, partnerIp;
     CServerFile::ReadServerFile(candidate.GetFullPath(), primary, partner, partnerIp);
@@ -76,21 +87,24 @@ String CServerFile::FileNameOf(StringView displayName) {
 bool CServerFile::FindServerFile() {
   const String fileName = FileNameOf(displayName_);
   CFileName common;
-  common.SetDirectory(CFileName::kOvkDataRoot);
-  common.SetFileName(fileName);
-  if (common.Exists()) {
-    file_ = common;
-    return true;
+  const bool hasCommon = DataFolder(CFileName::kOvkDataRoot, common);
+  if (hasCommon) {
+    common.SetFileName(fileName);
+    if (common.Exists()) {
+      file_ = common;
+      return true;
+    }
   }
-  if (SearchByAddress(CFileName::kLicenseDataRoot, displayName_, file_)) return true;
-  CFileName license;
-  license.SetDirectory(CFileName::kLicenseDataRoot);
-  license.SetFileName(fileName);
-  if (license.Exists()) {
-    file_ = license;
-    return true;
+  if (CFileName license; DataFolder(CFileName::kLicenseDataRoot, license)) {
+    if (SearchByAddress(license, displayName_, file_)) return true;
+    license.SetFileName(fileName);
+    if (license.Exists()) {
+      file_ = license;
+      return true;
+    }
   }
-  file_ = common;
+  // Without any folder the file stays unnamed: nothing is read, and writing it fails.
+  file_ = hasCommon ? common : CFileName();
   return false;
 }
 

@@ -16,7 +16,9 @@ class CServerFile {
   virtual ~CServerFile();
 
   // Finds the server file of the display name and sets File() to it; false when no file exists
-  // yet (File() then names the one the failover refresh creates, in the common data root).
+  // yet (File() then names the one the failover refresh creates, in the common data root). A data
+  // root the installation does not name is the user's own folder of that product:
+  // $XDG_DATA_HOME/talvo/OVK and .../License.
   bool FindServerFile();
 
   const String& DisplayName() const { return displayName_; }

@@ -2,7 +2,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
+#include <map>
+#include <optional>
 #include <string>
 
 #include "platform/MemoryRegistry.h"
@@ -162,6 +165,85 @@ TEST_F(ServerFileFixture, FindsTheFileOfANameInTheCommonThenTheLicenseRoot) {
     CServerFile server(row.display);
     EXPECT_EQ(server.FindServerFile(), row.found) << row.name;
     EXPECT_EQ(server.File().GetFullPath(), Path(row.expected)) << row.name;
+  }
+}
+
+// Environment variables and the current directory of one test, put back at its end.
+class ScopedProcessState {
+ public:
+  ScopedProcessState() : directory_(std::filesystem::current_path()) {}
+  ~ScopedProcessState() {
+    for (const auto& [name, value] : saved_) {
+      if (value) {
+        ::setenv(name.c_str(), value->c_str(), 1);
+      } else {
+        ::unsetenv(name.c_str());
+      }
+    }
+    std::filesystem::current_path(directory_);
+  }
+  void Set(const std::string& name, const std::optional<std::string>& value) {
+    if (!saved_.count(name)) {
+      const char* old = std::getenv(name.c_str());
+      saved_[name] = old ? std::optional<std::string>(old) : std::nullopt;
+    }
+    if (value) {
+      ::setenv(name.c_str(), value->c_str(), 1);
+    } else {
+      ::unsetenv(name.c_str());
+    }
+  }
+
+ private:
+  std::filesystem::path directory_;
+  std::map<std::string, std::optional<std::string>> saved_;
+};
+
+TEST(ServerFileDataFolderTest, WithoutTheInstallationsRootsTheUsersDataFolderIsUsed) {
+  test::TempDir dir;
+  platform::MemoryRegistry registry;  // no data roots configured
+  test::ScopedSystemRegistry scoped(registry);
+  ScopedProcessState state;
+  // Stray files in the current directory redirect no name.
+  ASSERT_EQ(CServerFile::WriteServerFile(FromUtf8(dir.str() + "/cwd/SRV-srv01.QRV"), u"stray",
+                                         nullptr, u"", u""),
+            0);
+  ASSERT_EQ(CServerFile::WriteServerFile(FromUtf8(dir.str() + "/cwd/SRV-x.QRV"), u"srv02", nullptr,
+                                         u"", u""),
+            0);
+  std::filesystem::current_path(dir.path() / "cwd");
+  state.Set("HOME", dir.str() + "/home");
+
+  struct Row {
+    const char* name;
+    std::optional<std::string> xdg;
+    std::string folder;
+  };
+  const Row rows[] = {
+      {"XDG data home", dir.str() + "/xdg", dir.str() + "/xdg/talvo"},
+      {"unset", std::nullopt, dir.str() + "/home/.local/share/talvo"},
+      {"relative, so not used", std::string("xdg"), dir.str() + "/home/.local/share/talvo"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    state.Set("XDG_DATA_HOME", row.xdg);
+    std::filesystem::remove_all(row.folder);
+    CServerFile srv01(u"srv01");
+    EXPECT_FALSE(srv01.FindServerFile());
+    EXPECT_EQ(srv01.File().GetFullPath(), FromUtf8(row.folder + "/OVK/SRV-srv01.QRV"));
+    CServerFile srv02(u"srv02");
+    EXPECT_FALSE(srv02.FindServerFile());
+
+    // What the refresh writes there is found the next time; so is a file of the user's license
+    // folder that names the server.
+    ASSERT_EQ(CServerFile::WriteServerFile(srv01.File().GetFullPath(), u"srv01", nullptr, u"", u""),
+              0);
+    EXPECT_TRUE(srv01.FindServerFile());
+    ASSERT_EQ(CServerFile::WriteServerFile(FromUtf8(row.folder + "/License/SRV-old.QRV"), u"SRV02",
+                                           nullptr, u"", u""),
+              0);
+    EXPECT_TRUE(srv02.FindServerFile());
+    EXPECT_EQ(srv02.File().GetFullPath(), FromUtf8(row.folder + "/License/SRV-old.QRV"));
   }
 }
 
