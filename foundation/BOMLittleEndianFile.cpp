@@ -14,6 +14,7 @@
 #include <utility>
 
 #include "foundation/Format.h"
+#include "platform/FileReplace.h"
 
 namespace zor {
 namespace {
@@ -73,24 +74,23 @@ std::int32_t CBOMLittleEndianFile::Open(bool forReading) {
       if (regular && (st.st_mode & 0222) == 0) return ResultFromErrno(EACCES);
       if (regular && ::access(path.c_str(), W_OK) != 0) return ResultFromErrno(errno);
     }
-    static unsigned counter = 0;
-    int error = 0;
-    for (int attempt = 0; attempt < 100; ++attempt) {
-      std::string temp =
-          path + ".tmp" + std::to_string(::getpid()) + "-" + std::to_string(++counter);
-      int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-      if (fd >= 0) {
-        if (regular) (void)::fchmod(fd, st.st_mode & 07777);
-        fd_ = fd;
-        tempPath_ = std::move(temp);
-        targetPath_ = path;
-        writeFailed_ = false;
-        return kOk;
-      }
-      error = errno;
-      if (error != EEXIST) break;
+    std::string temp;
+    const int fd = platform::CreateTemporaryBeside(path, temp);
+    if (fd < 0) return ResultFromErrno(errno);
+    // The replacement keeps the permissions of the file it replaces; a new file gets the usual
+    // ones within the umask.
+    mode_t mode = st.st_mode & 07777;
+    if (!regular) {
+      const mode_t mask = ::umask(0);
+      ::umask(mask);
+      mode = 0666 & ~mask;
     }
-    return ResultFromErrno(error);
+    (void)::fchmod(fd, mode);
+    fd_ = fd;
+    tempPath_ = std::move(temp);
+    targetPath_ = path;
+    writeFailed_ = false;
+    return kOk;
   } catch (const std::bad_alloc&) {
     return kOutOfMemory;
   }

@@ -9,6 +9,7 @@
 
 #include "foundation/BOMLittleEndianFile.h"
 #include "foundation/Format.h"
+#include "platform/FileReplace.h"
 #include "platform/UserDataFolder.h"
 
 namespace zor {
@@ -129,6 +130,12 @@ std::int32_t CServerFile::WriteServerFile(const String& path, const String& prim
   CFileName name(path);
   if (name.Exists()) name.SetReadOnly(false);
   if (const int error = name.CreateDirectories(); error != 0) return ResultFromErrno(error);
+
+  // Every writer of server files holds the folder's lock, so under it a temporary file beside
+  // this one is what a killed writer left behind.
+  const std::string native = ToUtf8(path);
+  const platform::FolderWriteLock lock(platform::FolderOf(native));
+  if (lock.Held()) platform::RemoveStaleTemporaries(native);
 
   // The file object writes a replacement and renames it over the old file on Close, so a crash
   // never leaves an empty or half-written server file behind.

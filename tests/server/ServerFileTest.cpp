@@ -6,8 +6,10 @@
 #include <filesystem>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 
+#include "foundation/BOMLittleEndianFile.h"
 #include "platform/MemoryRegistry.h"
 #include "server/ServerFile.h"
 #include "support/ScopedSystemRegistry.h"
@@ -100,6 +102,32 @@ TEST_F(ServerFileFixture, RewritesThroughANewFileNeverInPlace) {
     ++files;
   }
   EXPECT_EQ(files, 1);  // no temporary file left behind
+}
+
+TEST_F(ServerFileFixture, ClearsWhatAKilledWriterLeftBeside) {
+  const String path = Path("common/SRV-srv01.QRV");
+  Write("common/SRV-srv01.QRV", u"old");
+  // A writer killed before its rename leaves its replacement behind.
+  CBOMLittleEndianFile killed(path);
+  ASSERT_EQ(killed.Open(false), 0);
+  killed.Write(u"[RdsServer]\r\nNetworkAddress=half");
+  const auto other = dir_.Write("common/SRV-srv02.QRV.tmp-keepme", "another file's");
+
+  std::set<std::string> before;
+  for (const auto& entry : std::filesystem::directory_iterator(dir_.path() / "common")) {
+    before.insert(entry.path().filename().string());
+  }
+  ASSERT_EQ(before.size(), 3u);
+
+  Write("common/SRV-srv01.QRV", u"new");
+  std::set<std::string> after;
+  for (const auto& entry : std::filesystem::directory_iterator(dir_.path() / "common")) {
+    after.insert(entry.path().filename().string());
+  }
+  EXPECT_EQ(after, (std::set<std::string>{"SRV-srv01.QRV", "SRV-srv02.QRV.tmp-keepme"}));
+  String primary, partner, ip;
+  CServerFile::ReadServerFile(path, primary, partner, ip);
+  EXPECT_EQ(primary, u"new");
 }
 
 TEST_F(ServerFileFixture, ALinkIsReplacedItselfAndItsTargetLeftAlone) {
