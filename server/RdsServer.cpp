@@ -52,6 +52,18 @@ std::string_view UpToNul(std::string_view bytes) {
   return bytes.substr(0, ::strnlen(bytes.data(), bytes.size()));
 }
 
+// The IP address to reach a record by when its name does not resolve, on the port its address
+// names: a server on another port is not reached on the default one.
+String WithPortOf(const String& ipAddress, const String& address) {
+  String host;
+  std::uint16_t port = 0, ipPort = 0;
+  if (!platform::SplitHostAddress(address, &host, &port) || port == 0) return ipAddress;
+  if (!platform::SplitHostAddress(ipAddress, &host, &ipPort) || ipPort != 0) return ipAddress;
+  const String portText = Format(u"%u", static_cast<unsigned>(port));
+  if (host.find(u':') != String::npos) return u"[" + host + u"]:" + portText;
+  return host + u":" + portText;
+}
+
 }  // namespace
 
 bool IsBusyStatus(std::int32_t status) {
@@ -808,7 +820,7 @@ HRESULT CRdsServer::Activate(CConnectionData& record, int generation,
   }
   if (!record.ipAddress.empty() && !EqualsNoCase(record.ipAddress, record.address) &&
       !resolver_(record.address)) {
-    target = record.ipAddress;
+    target = WithPortOf(record.ipAddress, record.address);
   }
   platform::ServerInfo info;
   info.name = target;
@@ -1076,7 +1088,9 @@ std::int32_t CRdsServer::RefreshFailover() {
         partner_->address = name;
       }
       partner_->ipAddress = ip;
-      WriteFailoverFile(primary_->address, &current_->address, name, ip);
+      // The partner's address as the record holds it: a plain name from the server keeps the
+      // port the record had.
+      WriteFailoverFile(primary_->address, &current_->address, partner_->address, ip);
     }
   }
   return result;

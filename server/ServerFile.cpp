@@ -9,6 +9,7 @@
 
 #include "foundation/BOMLittleEndianFile.h"
 #include "foundation/Format.h"
+#include "platform/ComponentRuntime.h"
 #include "platform/FileReplace.h"
 #include "platform/UserDataFolder.h"
 
@@ -70,6 +71,20 @@ bool SearchByAddress(const CFileName& folder, StringView displayName, CFileName&
     }
   }
   return false;
+}
+
+// An IPv4 address in dotted form or an IPv6 address.
+bool IsIpAddress(StringView host) {
+  if (host.find(u':') != StringView::npos) return true;
+  int dots = 0;
+  for (char16_t c : host) {
+    if (c == u'.') {
+      ++dots;
+    } else if (c < u'0' || c > u'9') {
+      return false;
+    }
+  }
+  return dots == 3;
 }
 
 }  // namespace
@@ -151,7 +166,15 @@ std::int32_t CServerFile::WriteServerFile(const String& path, const String& prim
 
 bool CServerFile::SameServerName(StringView a, StringView b) {
   if (a == b) return true;
-  return EqualsNoCase(a.substr(0, a.find(u'.')), b.substr(0, b.find(u'.')));
+  String hostA(a), hostB(b);
+  std::uint16_t portA = 0, portB = 0;
+  if (!platform::SplitHostAddress(a, &hostA, &portA)) hostA = String(a);
+  if (!platform::SplitHostAddress(b, &hostB, &portB)) hostB = String(b);
+  if (portA != 0 && portB != 0 && portA != portB) return false;
+  // The parts of an IP address are no domain: 10.0.0.1 and 10.0.0.2 are two servers.
+  if (IsIpAddress(hostA) || IsIpAddress(hostB)) return EqualsNoCase(hostA, hostB);
+  const StringView nameA(hostA), nameB(hostB);
+  return EqualsNoCase(nameA.substr(0, nameA.find(u'.')), nameB.substr(0, nameB.find(u'.')));
 }
 
 }  // namespace zor

@@ -39,7 +39,9 @@ class CServerFile {
                                       const String* lastConnected, const String& partner,
                                       const String& partnerIp);
 
-  // Equal names, or names equal ignoring case up to their first ".".
+  // Equal names, or names equal ignoring case up to their first "." (IP addresses whole).
+  // Addresses are compared by their host: "srv01:5001" is the server "srv01" names, but not the
+  // one "srv01:5002" names.
   static bool SameServerName(StringView a, StringView b);
 
  private:

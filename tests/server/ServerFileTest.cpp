@@ -31,7 +31,17 @@ TEST(ServerFileTest, FileNamesAndSameServers) {
                       {u"srv01", u"srv02.corp.example", false},
                       {u"a.x", u"A.y", true},
                       {u"", u"", true},
-                      {u"", u".corp", true}};
+                      {u"", u".corp", true},
+                      // Addresses by their host; two different ports are two servers.
+                      {u"srv01:5001", u"SRV01", true},
+                      {u"srv01:5001", u"srv01.corp:5001", true},
+                      {u"srv01:5001", u"srv01:5002", false},
+                      {u"srv01:5001", u"srv02", false},
+                      // An IP address is compared whole.
+                      {u"10.0.0.1", u"10.0.0.2", false},
+                      {u"10.0.0.1:5001", u"10.0.0.1", true},
+                      {u"[::1]:47110", u"::1", true},
+                      {u"[fd00::1]:5001", u"[fd00::2]:5001", false}};
   for (const Row& row : rows) {
     EXPECT_EQ(CServerFile::SameServerName(row.a, row.b), row.same)
         << ToUtf8(row.a) << " / " << ToUtf8(row.b);
