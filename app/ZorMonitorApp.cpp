@@ -11,6 +11,7 @@
 #include "app/LanguageResource.h"
 #include "app/QrvGuardRegistry.h"
 #include "foundation/Format.h"
+#include "platform/Diagnostics.h"
 #include "platform/UserInteraction.h"
 #include "platform/UserLocale.h"
 #include "server/ComSetup.h"
@@ -38,6 +39,8 @@ int CZorMonitorApp::InitInstance(int argc, const char* const* argv, RunModes& mo
 
   CZorMonitorArgument args;
   ParseCommandLine(args, argc, argv);
+  // A silent run says nothing on standard error, not even about its settings or its transport.
+  platform::SetDiagnosticsSilent(args.Silent());
   requested_language_id_ = args.LanguageId() != 0 ? args.LanguageId() : ChooseLanguageId();
 
   manager_.SetModulePath(OwnModulePath());
