@@ -855,6 +855,18 @@ TEST_F(ProxyFixture, LicenseQuestionsFollowTheGeneration) {
   EXPECT_EQ(items.Get(0), 7u);
   EXPECT_EQ(items.Get(1), 8u);
   EXPECT_EQ(packet, 5);
+
+  // Failed questions hand out no bytes at all; the lists come out empty.
+  server->Script(1502, {Status(1299)});
+  server->Script(1501, {Status(1299)});
+  server->Script(1659, {Status(1299)});
+  EXPECT_EQ(proxy->QueryItemList(1011, pairs), 1299);
+  EXPECT_EQ(pairs.Count(), 0u);
+  EXPECT_EQ(proxy->QueryPacketList(packets), 1299);
+  EXPECT_EQ(packets.Text(), "00000000");
+  EXPECT_EQ(proxy->QueryUserLicenses(1159, 9, items, &packet), 1299);
+  EXPECT_EQ(items.Count(), 0u);
+  EXPECT_EQ(packet, 0);
 }
 
 TEST_F(ProxyFixture, DatesAndStartTimes) {
