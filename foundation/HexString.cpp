@@ -1,6 +1,5 @@
 #include "foundation/HexString.h"
 
-#include <cstdio>
 #include <cstring>
 #include <new>
 #include <utility>
@@ -8,6 +7,44 @@
 #include "foundation/CrtNumber.h"
 
 namespace zor {
+namespace {
+
+// What "%0*X" makes of the value: upper-case digits, zero-padded to the width, all digits of a
+// wider value. Written by hand: a long answer appends millions of entries.
+std::size_t FormatHex(std::uint32_t value, std::int32_t width, char* out) {
+  char reversed[8];
+  std::size_t digits = 0;
+  do {
+    reversed[digits++] = "0123456789ABCDEF"[value & 0xF];
+    value >>= 4;
+  } while (value != 0);
+  std::size_t n = 0;
+  for (std::int32_t pad = width - static_cast<std::int32_t>(digits); pad > 0; --pad) out[n++] = '0';
+  while (digits > 0) out[n++] = reversed[--digits];
+  return n;
+}
+
+// An entry of an older list form read as the C runtime reads it; plain hexadecimal digits, as
+// every entry of a sane answer has them, are read directly.
+std::uint32_t EntryValue(std::string_view digits) {
+  std::uint32_t value = 0;
+  for (char c : digits) {
+    std::uint32_t digit = 0;
+    if (c >= '0' && c <= '9') {
+      digit = static_cast<std::uint32_t>(c - '0');
+    } else if (c >= 'A' && c <= 'F') {
+      digit = static_cast<std::uint32_t>(c - 'A' + 10);
+    } else if (c >= 'a' && c <= 'f') {
+      digit = static_cast<std::uint32_t>(c - 'a' + 10);
+    } else {
+      return StrToULong(digits, 16);
+    }
+    value = (value << 4) | digit;
+  }
+  return value;
+}
+
+}  // namespace
 
 CHexString::CHexString(std::int32_t width) : width_(width) {}
 
@@ -95,10 +132,8 @@ void CHexString::Append(std::uint32_t value) {
     if (count > UINT32_MAX - more || !Reserve(count + more, true)) return;
   }
   char digits[24];
-  const int written =
-      std::snprintf(digits, sizeof digits, "%0*X", width_ > 19 ? 19 : width_, value);
+  std::size_t n = FormatHex(value, width_ > 19 ? 19 : width_, digits);
   const std::size_t room = capacity_ - length_ - 1;
-  std::size_t n = written > 0 ? static_cast<std::size_t>(written) : 0;
   if (n > room) n = room;
   std::memcpy(buffer_.get() + length_, digits, n);
   length_ += n;
@@ -131,7 +166,7 @@ void CHexString::FromFlagNumberEntries(std::string_view text) {
   if (!Reserve(static_cast<std::uint32_t>(entries), true)) return;
   buffer_[0] = '\0';
   length_ = 0;
-  for (std::size_t i = 0; i < entries; ++i) Append(StrToULong(text.substr(i * 6 + 2, 4), 16));
+  for (std::size_t i = 0; i < entries; ++i) Append(EntryValue(text.substr(i * 6 + 2, 4)));
 }
 
 void CHexString::FromNumberEntries(std::string_view text) {
@@ -140,7 +175,7 @@ void CHexString::FromNumberEntries(std::string_view text) {
   buffer_[0] = '\0';
   length_ = 0;
   for (std::size_t i = 0; i < entries; ++i) {
-    Append(StrToULong(text.substr(i * 4, 4), 16));
+    Append(EntryValue(text.substr(i * 4, 4)));
     Append(0);
   }
 }
@@ -151,8 +186,8 @@ void CHexString::FromFlagNumberPairs(std::string_view text) {
   buffer_[0] = '\0';
   length_ = 0;
   for (std::size_t i = 0; i < entries; ++i) {
-    Append(StrToULong(text.substr(i * 6 + 2, 4), 16));
-    Append(StrToULong(text.substr(i * 6, 2), 16));
+    Append(EntryValue(text.substr(i * 6 + 2, 4)));
+    Append(EntryValue(text.substr(i * 6, 2)));
   }
 }
 

@@ -81,6 +81,8 @@ TEST(HexStringTest, OlderListForms) {
       {"flag number entries", &CHexString::FromFlagNumberEntries, "01000A000014", "000A0014"},
       {"partial entry ignored", &CHexString::FromFlagNumberEntries, "01000A0000", "000A"},
       {"short text", &CHexString::FromNumberEntries, "000", ""},
+      {"entries read as the C runtime reads them", &CHexString::FromNumberEntries, "00ab 1A-",
+       "00AB0000001A0000"},
   };
   for (const auto& c : cases) {
     CHexString list(4);
