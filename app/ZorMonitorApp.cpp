@@ -13,6 +13,7 @@
 #include "app/QrvGuardRegistry.h"
 #include "foundation/CodePage.h"
 #include "foundation/Format.h"
+#include "platform/Diagnostics.h"
 #include "platform/UserInteraction.h"
 #include "platform/UserLocale.h"
 #include "server/ComSetup.h"
@@ -42,6 +43,8 @@ int CZorMonitorApp::InitInstance(int argc, const char* const* argv, RunModes& mo
 
   CZorMonitorArgument args;
   ParseCommandLine(args, argc, argv);
+  // A silent run says nothing on standard error, not even about its settings or its transport.
+  platform::SetDiagnosticsSilent(args.Silent());
   requested_language_id_ = args.LanguageId() != 0 ? args.LanguageId() : ChooseLanguageId();
 
   manager_.SetModulePath(OwnModulePath());

@@ -15,6 +15,7 @@
 
 #include "foundation/Format.h"
 #include "platform/RegularFile.h"
+#include "platform/FileReplace.h"
 
 namespace zor {
 namespace {
@@ -35,20 +36,6 @@ bool WriteAll(int fd, const void* data, std::size_t size) {
     size -= static_cast<std::size_t>(put);
   }
   return true;
-}
-
-// A replaced file is written beside its target; through a symbolic link the link is kept and its
-// target replaced.
-std::string ReplacementTarget(const std::string& path) {
-  struct stat st {};
-  if (::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
-    if (char* real = ::realpath(path.c_str(), nullptr)) {
-      std::string resolved(real);
-      std::free(real);
-      return resolved;
-    }
-  }
-  return path;
 }
 
 }  // namespace
@@ -72,33 +59,34 @@ std::int32_t CBOMLittleEndianFile::Open(bool forReading) {
       return kOk;
     }
 
-    const std::string target = ReplacementTarget(path);
+    // The name is replaced where it stands: a symbolic link gives way to the new file and its
+    // target, wherever it lies, is left as it is.
     struct stat st {};
-    const bool exists = ::stat(target.c_str(), &st) == 0;
+    const bool exists = ::lstat(path.c_str(), &st) == 0;
+    const bool regular = exists && S_ISREG(st.st_mode);
     if (exists) {
       if (S_ISDIR(st.st_mode)) return ResultFromErrno(EISDIR);
       // A read-only file (no write bits) refuses to be replaced, as it refuses to be emptied.
-      if ((st.st_mode & 0222) == 0) return ResultFromErrno(EACCES);
-      if (::access(target.c_str(), W_OK) != 0) return ResultFromErrno(errno);
+      if (regular && (st.st_mode & 0222) == 0) return ResultFromErrno(EACCES);
+      if (regular && ::access(path.c_str(), W_OK) != 0) return ResultFromErrno(errno);
     }
-    static unsigned counter = 0;
-    int error = 0;
-    for (int attempt = 0; attempt < 100; ++attempt) {
-      std::string temp =
-          target + ".tmp" + std::to_string(::getpid()) + "-" + std::to_string(++counter);
-      int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-      if (fd >= 0) {
-        if (exists) (void)::fchmod(fd, st.st_mode & 07777);
-        fd_ = fd;
-        tempPath_ = std::move(temp);
-        targetPath_ = target;
-        writeFailed_ = false;
-        return kOk;
-      }
-      error = errno;
-      if (error != EEXIST) break;
+    std::string temp;
+    const int fd = platform::CreateTemporaryBeside(path, temp);
+    if (fd < 0) return ResultFromErrno(errno);
+    // The replacement keeps the permissions of the file it replaces; a new file gets the usual
+    // ones within the umask.
+    mode_t mode = st.st_mode & 07777;
+    if (!regular) {
+      const mode_t mask = ::umask(0);
+      ::umask(mask);
+      mode = 0666 & ~mask;
     }
-    return ResultFromErrno(error);
+    (void)::fchmod(fd, mode);
+    fd_ = fd;
+    tempPath_ = std::move(temp);
+    targetPath_ = path;
+    writeFailed_ = false;
+    return kOk;
   } catch (const std::bad_alloc&) {
     return kOutOfMemory;
   }
@@ -174,7 +162,12 @@ void CBOMLittleEndianFile::GetValue(StringView section, StringView key, String& 
   const std::size_t head = content_.find(sectionHead);
   if (head == String::npos) return;
   const std::size_t begin = head + sectionHead.size();
+  // The next section begins with a "[" at the start of a line; one inside a value (an IPv6
+  // address in brackets) is part of the value.
   std::size_t end = content_.find(u'[', begin);
+  while (end != String::npos && content_[end - 1] != u'\n' && content_[end - 1] != u'\r') {
+    end = content_.find(u'[', end + 1);
+  }
   if (end == String::npos) end = content_.size();
 
   // Neither search is tied to the start of a line: "OtherKey=" answers for "Key" too.

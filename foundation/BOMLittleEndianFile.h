@@ -20,8 +20,9 @@ class CBOMLittleEndianFile {
   CBOMLittleEndianFile& operator=(const CBOMLittleEndianFile&) = delete;
 
   // Reading opens the existing file, a regular file only (anything else gives EINVAL, at once).
-  // Writing prepares a replacement of the file (created when
-  // missing) that takes its place on Close, so a failed write never leaves a half-written file.
+  // Writing prepares a replacement of the file (created when missing) that takes its place on
+  // Close, so a failed write never leaves a half-written file; a symbolic link of that name is
+  // replaced itself, its target never written.
   // 0, or the platform error in result-code form (0x8007xxxx with the errno).
   std::int32_t Open(bool forReading);
   // Reads the whole file once: UTF-16LE or UTF-16BE behind a byte-order mark, else 8-bit text of

@@ -1,5 +1,6 @@
 #include "foundation/FileName.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -237,9 +238,11 @@ bool CFileName::SetReadOnly(bool on) {
   if (path.empty()) return false;
   const std::string native = ToUtf8(path);
   struct stat st {};
-  if (::stat(native.c_str(), &st) != 0) return false;
+  // The bit belongs to the name in its folder: a symbolic link is not followed to a file that
+  // may lie anywhere.
+  if (::lstat(native.c_str(), &st) != 0 || S_ISLNK(st.st_mode)) return false;
   const mode_t mode = on ? (st.st_mode & ~static_cast<mode_t>(0222)) : (st.st_mode | S_IWUSR);
-  return ::chmod(native.c_str(), mode & 07777) == 0;
+  return ::fchmodat(AT_FDCWD, native.c_str(), mode & 07777, AT_SYMLINK_NOFOLLOW) == 0;
 }
 
 }  // namespace zor

@@ -77,7 +77,8 @@ class CFileName {
   bool Exists();
   // Creates every missing level of the directory; 0 or the errno of the first failing level.
   int CreateDirectories() const;
-  // Read-only means no write bits; clearing gives the owner write access back.
+  // Read-only means no write bits; clearing gives the owner write access back. A symbolic link
+  // is not followed: its target keeps its bits and the answer is false.
   bool SetReadOnly(bool on);
 
  private:

@@ -1,6 +1,5 @@
 #include "foundation/HexString.h"
 
-#include <cstdio>
 #include <cstring>
 #include <new>
 #include <utility>
@@ -8,6 +7,44 @@
 #include "foundation/CrtNumber.h"
 
 namespace zor {
+namespace {
+
+// What "%0*X" makes of the value: upper-case digits, zero-padded to the width, all digits of a
+// wider value. Written by hand: a long answer appends millions of entries.
+std::size_t FormatHex(std::uint32_t value, std::int32_t width, char* out) {
+  char reversed[8];
+  std::size_t digits = 0;
+  do {
+    reversed[digits++] = "0123456789ABCDEF"[value & 0xF];
+    value >>= 4;
+  } while (value != 0);
+  std::size_t n = 0;
+  for (std::int32_t pad = width - static_cast<std::int32_t>(digits); pad > 0; --pad) out[n++] = '0';
+  while (digits > 0) out[n++] = reversed[--digits];
+  return n;
+}
+
+// An entry of an older list form read as the C runtime reads it; plain hexadecimal digits, as
+// every entry of a sane answer has them, are read directly.
+std::uint32_t EntryValue(std::string_view digits) {
+  std::uint32_t value = 0;
+  for (char c : digits) {
+    std::uint32_t digit = 0;
+    if (c >= '0' && c <= '9') {
+      digit = static_cast<std::uint32_t>(c - '0');
+    } else if (c >= 'A' && c <= 'F') {
+      digit = static_cast<std::uint32_t>(c - 'A' + 10);
+    } else if (c >= 'a' && c <= 'f') {
+      digit = static_cast<std::uint32_t>(c - 'a' + 10);
+    } else {
+      return StrToULong(digits, 16);
+    }
+    value = (value << 4) | digit;
+  }
+  return value;
+}
+
+}  // namespace
 
 CHexString::CHexString(std::int32_t width) : width_(width) {}
 
@@ -17,6 +54,7 @@ CHexString::CHexString(const CHexString& other) : width_(other.width_) {
     if (buffer_) {
       std::memcpy(buffer_.get(), other.buffer_.get(), other.capacity_);
       capacity_ = other.capacity_;
+      length_ = other.length_;
     }
   }
 }
@@ -30,27 +68,29 @@ CHexString& CHexString::operator=(const CHexString& other) {
 }
 
 CHexString::CHexString(CHexString&& other) noexcept
-    : width_(other.width_), buffer_(std::move(other.buffer_)), capacity_(other.capacity_) {
+    : width_(other.width_),
+      buffer_(std::move(other.buffer_)),
+      capacity_(other.capacity_),
+      length_(other.length_) {
   other.capacity_ = 0;
+  other.length_ = 0;
 }
 
 CHexString& CHexString::operator=(CHexString&& other) noexcept {
   width_ = other.width_;
   buffer_ = std::move(other.buffer_);
   capacity_ = other.capacity_;
+  length_ = other.length_;
   other.capacity_ = 0;
+  other.length_ = 0;
   return *this;
 }
 
 CHexString::~CHexString() = default;
 
-std::size_t CHexString::Length() const {
-  return buffer_ ? std::strlen(buffer_.get()) : 0;
-}
-
 std::uint32_t CHexString::Count() const {
   if (width_ <= 0) return 0;
-  return static_cast<std::uint32_t>(Length() / static_cast<std::size_t>(width_));
+  return static_cast<std::uint32_t>(length_ / static_cast<std::size_t>(width_));
 }
 
 std::uint32_t CHexString::Get(std::uint32_t index) const {
@@ -69,6 +109,7 @@ char* CHexString::Reserve(std::uint32_t entries, bool clear) {
     if (!grown) {
       buffer_.reset();
       capacity_ = 0;
+      length_ = 0;
       return nullptr;
     }
     if (buffer_) std::memcpy(grown.get(), buffer_.get(), capacity_);
@@ -76,6 +117,7 @@ char* CHexString::Reserve(std::uint32_t entries, bool clear) {
     capacity_ = needed;
   } else if (clear && buffer_) {
     std::memset(buffer_.get(), 0, capacity_);
+    length_ = 0;
   }
   return buffer_.get();
 }
@@ -84,16 +126,18 @@ void CHexString::Append(std::uint32_t value) {
   if (width_ <= 0) return;
   const std::uint32_t count = Count();
   if (capacity_ < static_cast<std::uint64_t>(width_) * (std::uint64_t{count} + 2)) {
-    if (!Reserve(count + 64, true)) return;
+    // At least 64 entries more, and as many as the list holds, so that a long list is copied
+    // a few times, not once every 64 entries.
+    const std::uint32_t more = count > 64 ? count : 64;
+    if (count > UINT32_MAX - more || !Reserve(count + more, true)) return;
   }
   char digits[24];
-  std::snprintf(digits, sizeof digits, "%0*X", width_ > 19 ? 19 : width_, value);
-  const std::size_t length = Length();
-  const std::size_t room = capacity_ - length - 1;
-  std::size_t n = std::strlen(digits);
+  std::size_t n = FormatHex(value, width_ > 19 ? 19 : width_, digits);
+  const std::size_t room = capacity_ - length_ - 1;
   if (n > room) n = room;
-  std::memcpy(buffer_.get() + length, digits, n);
-  buffer_[length + n] = '\0';
+  std::memcpy(buffer_.get() + length_, digits, n);
+  length_ += n;
+  buffer_[length_] = '\0';
 }
 
 void CHexString::SetText(std::string_view text) {
@@ -101,12 +145,17 @@ void CHexString::SetText(std::string_view text) {
   const auto entries = static_cast<std::uint32_t>(text.size() / static_cast<std::size_t>(width_));
   char* buffer = Reserve(entries + 1, true);
   if (!buffer) return;
-  std::memcpy(buffer, text.data(), text.size());
+  // An empty view may have no bytes behind it at all.
+  if (!text.empty()) std::memcpy(buffer, text.data(), text.size());
   buffer[text.size()] = '\0';
+  // The text ends at its first zero, as the answer it came from does.
+  const void* zero = text.empty() ? nullptr : std::memchr(text.data(), '\0', text.size());
+  length_ =
+      zero ? static_cast<std::size_t>(static_cast<const char*>(zero) - text.data()) : text.size();
 }
 
 std::string_view CHexString::Text() const {
-  return buffer_ ? std::string_view(buffer_.get()) : std::string_view();
+  return buffer_ ? std::string_view(buffer_.get(), length_) : std::string_view();
 }
 
 // Each conversion empties the list explicitly: Reserve keeps the old entries when it has to grow,
@@ -116,15 +165,17 @@ void CHexString::FromFlagNumberEntries(std::string_view text) {
   const std::size_t entries = text.size() / 6;
   if (!Reserve(static_cast<std::uint32_t>(entries), true)) return;
   buffer_[0] = '\0';
-  for (std::size_t i = 0; i < entries; ++i) Append(StrToULong(text.substr(i * 6 + 2, 4), 16));
+  length_ = 0;
+  for (std::size_t i = 0; i < entries; ++i) Append(EntryValue(text.substr(i * 6 + 2, 4)));
 }
 
 void CHexString::FromNumberEntries(std::string_view text) {
   const std::size_t entries = text.size() / 4;
   if (!Reserve(static_cast<std::uint32_t>(entries * 2), true)) return;
   buffer_[0] = '\0';
+  length_ = 0;
   for (std::size_t i = 0; i < entries; ++i) {
-    Append(StrToULong(text.substr(i * 4, 4), 16));
+    Append(EntryValue(text.substr(i * 4, 4)));
     Append(0);
   }
 }
@@ -133,9 +184,10 @@ void CHexString::FromFlagNumberPairs(std::string_view text) {
   const std::size_t entries = text.size() / 6;
   if (!Reserve(static_cast<std::uint32_t>(entries * 2), true)) return;
   buffer_[0] = '\0';
+  length_ = 0;
   for (std::size_t i = 0; i < entries; ++i) {
-    Append(StrToULong(text.substr(i * 6 + 2, 4), 16));
-    Append(StrToULong(text.substr(i * 6, 2), 16));
+    Append(EntryValue(text.substr(i * 6 + 2, 4)));
+    Append(EntryValue(text.substr(i * 6, 2)));
   }
 }
 

@@ -28,7 +28,8 @@ class CHexString {
   void Append(std::uint32_t value);
   // Makes room for `entries` entries plus one; with `clear` an already large enough buffer is
   // emptied, while a grown buffer keeps its content. Returns the buffer, or nullptr when no memory
-  // was available (the list is then empty).
+  // was available (the list is then empty). The list keeps its own length: text written into the
+  // buffer directly is not part of it (SetText takes a text).
   char* Reserve(std::uint32_t entries, bool clear);
 
   // Replaces the list with a server's answer text, taken unchanged.
@@ -45,11 +46,11 @@ class CHexString {
   void FromFlagNumberPairs(std::string_view text);
 
  private:
-  std::size_t Length() const;
-
   std::int32_t width_;
   std::unique_ptr<char[]> buffer_;  // zero-terminated
   std::uint64_t capacity_ = 0;      // bytes
+  // The text's length, kept so that appending does not measure the whole text every time.
+  std::size_t length_ = 0;
 };
 
 }  // namespace zor

@@ -13,8 +13,11 @@
 #include <filesystem>
 #include <new>
 #include <set>
+#include <string>
 #include <utility>
 #include <vector>
+
+#include "platform/Diagnostics.h"
 
 namespace zor::platform {
 namespace {
@@ -78,10 +81,10 @@ class FdCloser {
 void ReportDamaged(const std::string& path, const HiveParseError& error) {
   static std::set<std::string> reported;
   if (!reported.insert(path).second) return;
-  std::fprintf(stderr,
-               "Settings file %s is damaged at line %zu: %s. It is left as it is; its settings are "
-               "not used and no setting is saved to it.\n",
-               path.c_str(), error.line, error.reason.c_str());
+  WriteDiagnostic("Settings file " + path + " is damaged at line " + std::to_string(error.line) +
+                  ": " + error.reason +
+                  ". It is left as it is; its settings are not used and no setting is saved to "
+                  "it.");
 }
 
 enum class LoadState { Ok, Missing, Damaged, Failed };

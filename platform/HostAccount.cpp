@@ -5,9 +5,13 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
+#include <charconv>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <vector>
 
 #include "foundation/String.h"
@@ -60,6 +64,33 @@ std::string FullyQualifiedHostName() {
   return canonical.empty() ? host : canonical;
 }
 
+// A small file's first line, empty when it cannot be read.
+std::string FirstLine(const char* path) {
+  std::string text;
+  if (std::FILE* file = std::fopen(path, "re")) {
+    char line[64] = {};
+    if (std::fgets(line, sizeof line, file) != nullptr) text = line;
+    std::fclose(file);
+  }
+  return text;
+}
+
+// A decimal number of 32 bits, blanks and a line end around it allowed; nullopt otherwise.
+std::optional<std::uint32_t> DecimalNumber(std::string_view text) {
+  while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front()))) {
+    text.remove_prefix(1);
+  }
+  while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back()))) {
+    text.remove_suffix(1);
+  }
+  std::uint32_t number = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
+  if (text.empty() || error != std::errc() || end != text.data() + text.size()) {
+    return std::nullopt;
+  }
+  return number;
+}
+
 class PosixHostAccount final : public HostAccount {
  public:
   std::u16string SamUserName() override {
@@ -70,12 +101,25 @@ class PosixHostAccount final : public HostAccount {
   }
   std::u16string ComputerName() override { return FromUtf8(HostLabel(HostName())); }
   std::u16string DnsDomain() override { return FromUtf8(HostDomain(FullyQualifiedHostName())); }
-  std::uint32_t SessionNumber() override { return 0; }
+  std::uint32_t SessionNumber() override {
+    return LoginSessionNumber(FirstLine("/proc/self/sessionid"), EnvironmentText("XDG_SESSION_ID"));
+  }
 };
 
 HostAccount* g_installed = nullptr;
 
 }  // namespace
+
+std::uint32_t LoginSessionNumber(std::string_view auditSessionId, std::string_view xdgSessionId) {
+  // The kernel answers (uint32_t)-1 for a process outside any audited login.
+  constexpr std::uint32_t kNoAuditSession = 0xFFFFFFFFu;
+  if (const auto audit = DecimalNumber(auditSessionId);
+      audit && *audit != kNoAuditSession && *audit != 0) {
+    return *audit;
+  }
+  if (const auto xdg = DecimalNumber(xdgSessionId); xdg && *xdg != kNoAuditSession) return *xdg;
+  return 0;
+}
 
 std::string_view HostLabel(std::string_view hostName) {
   return hostName.substr(0, hostName.find('.'));

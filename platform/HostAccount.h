@@ -18,7 +18,8 @@ class HostAccount {
   virtual std::u16string ComputerName() = 0;
   // The DNS domain of the computer: its fully qualified name without the first label.
   virtual std::u16string DnsDomain() = 0;
-  // The terminal session of the process; 0 for a local login.
+  // The login session of the process, so that users sharing one computer tell apart; 0 where
+  // the system keeps no session number.
   virtual std::uint32_t SessionNumber() = 0;
 };
 
@@ -26,6 +27,10 @@ class HostAccount {
 HostAccount& SystemHostAccount();
 // Installs an account source for the whole process (tests); nullptr restores the POSIX one.
 void SetSystemHostAccount(HostAccount* account);
+
+// The login session's number: the audit session id (the text of /proc/self/sessionid) when the
+// kernel keeps one, else XDG_SESSION_ID when it is a number; 0 when neither tells one.
+std::uint32_t LoginSessionNumber(std::string_view auditSessionId, std::string_view xdgSessionId);
 
 // "host.example.com" -> "host"; a name without "." stays whole.
 std::string_view HostLabel(std::string_view hostName);

@@ -46,6 +46,24 @@ bool DefaultResolve(StringView address) {
   return error == 0;
 }
 
+// An answer's text: its bytes up to the first NUL. An empty answer may have no bytes behind it.
+std::string_view UpToNul(std::string_view bytes) {
+  if (bytes.empty()) return std::string_view();
+  return bytes.substr(0, ::strnlen(bytes.data(), bytes.size()));
+}
+
+// The IP address to reach a record by when its name does not resolve, on the port its address
+// names: a server on another port is not reached on the default one.
+String WithPortOf(const String& ipAddress, const String& address) {
+  String host;
+  std::uint16_t port = 0, ipPort = 0;
+  if (!platform::SplitHostAddress(address, &host, &port) || port == 0) return ipAddress;
+  if (!platform::SplitHostAddress(ipAddress, &host, &ipPort) || ipPort != 0) return ipAddress;
+  const String portText = Format(u"%u", static_cast<unsigned>(port));
+  if (host.find(u':') != String::npos) return u"[" + host + u"]:" + portText;
+  return host + u":" + portText;
+}
+
 }  // namespace
 
 bool IsBusyStatus(std::int32_t status) {
@@ -524,7 +542,7 @@ std::int32_t CRdsServer::QueryItemList(std::int32_t operation, CHexString& pairs
   if (generation == 3) return QueryList(code, pairs, 128);
   std::string_view bytes;
   const std::int32_t result = QueryBytes(code, generation == 2 ? 768 : 512, bytes);
-  const std::string_view answer = bytes.substr(0, ::strnlen(bytes.data(), bytes.size()));
+  const std::string_view answer = UpToNul(bytes);
   try {
     if (generation == 2) {
       pairs.FromFlagNumberPairs(answer);
@@ -548,7 +566,7 @@ std::int32_t CRdsServer::QueryUserLicenses(std::int32_t operation, std::int32_t 
   } else {
     std::string_view bytes;
     result = QueryBytes(code, generation == 2 ? 768 : 512, bytes, &value, userNumber);
-    const std::string_view answer = bytes.substr(0, ::strnlen(bytes.data(), bytes.size()));
+    const std::string_view answer = UpToNul(bytes);
     if (generation == 2) {
       list.FromFlagNumberEntries(answer);
       // The two leading digits of the first entry are its packet number.
@@ -575,7 +593,7 @@ std::int32_t CRdsServer::QueryPacketList(CHexString& pairs) {
   } else if (generation == 2) {
     std::string_view bytes;
     result = QueryBytes(1501, 768, bytes);
-    pairs.FromNumberEntries(bytes.substr(0, ::strnlen(bytes.data(), bytes.size())));
+    pairs.FromNumberEntries(UpToNul(bytes));
   } else {
     pairs.SetText(std::string_view());
   }
@@ -802,7 +820,7 @@ HRESULT CRdsServer::Activate(CConnectionData& record, int generation,
   }
   if (!record.ipAddress.empty() && !EqualsNoCase(record.ipAddress, record.address) &&
       !resolver_(record.address)) {
-    target = record.ipAddress;
+    target = WithPortOf(record.ipAddress, record.address);
   }
   platform::ServerInfo info;
   info.name = target;
@@ -1070,7 +1088,9 @@ std::int32_t CRdsServer::RefreshFailover() {
         partner_->address = name;
       }
       partner_->ipAddress = ip;
-      WriteFailoverFile(primary_->address, &current_->address, name, ip);
+      // The partner's address as the record holds it: a plain name from the server keeps the
+      // port the record had.
+      WriteFailoverFile(primary_->address, &current_->address, partner_->address, ip);
     }
   }
   return result;

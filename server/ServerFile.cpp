@@ -9,6 +9,9 @@
 
 #include "foundation/BOMLittleEndianFile.h"
 #include "foundation/Format.h"
+#include "platform/ComponentRuntime.h"
+#include "platform/FileReplace.h"
+#include "platform/UserDataFolder.h"
 
 namespace zor {
 namespace {
@@ -26,8 +29,8 @@ std::int32_t ResultFromErrno(int error) {
 // Server files of a directory ("SRV-*.QRV", any case), in name order.
 std::vector<String> ServerFilesIn(const String& directory) {
   std::vector<String> names;
-  const std::string path = ToUtf8(directory.empty() ? String(u".") : directory);
-  DIR* dir = ::opendir(path.c_str());
+  if (directory.empty()) return names;
+  DIR* dir = ::opendir(ToUtf8(directory).c_str());
   if (dir == nullptr) return names;
   while (const dirent* entry = ::readdir(dir)) {
     const String name = FromUtf8(entry->d_name);
@@ -42,13 +45,23 @@ std::vector<String> ServerFilesIn(const String& directory) {
   return names;
 }
 
-// The first server file in the directory of location whose primary address is the name.
-bool SearchByAddress(int location, StringView displayName, CFileName& found) {
-  CFileName directory;
-  directory.SetDirectory(location);
-  for (const String& name : ServerFilesIn(directory.GetDirectory())) {
-    CFileName candidate;
-    candidate.SetDirectory(location);
+// The folder of a data root: the installation's, else the user's own data folder of that
+// product. Never the current directory, where any stray file would redirect a server name; false
+// when there is no folder at all.
+bool DataFolder(int location, CFileName& folder) {
+  folder.SetDirectory(location);
+  if (!folder.GetDirectory().empty()) return true;
+  const std::string user = platform::UserDataFolder();
+  if (user.empty()) return false;
+  const char* product = location == CFileName::kOvkDataRoot ? "/OVK" : "/License";
+  folder.SetDirectory(CFileName::kGivenText, FromUtf8(user + product));
+  return true;
+}
+
+// The first server file in the folder whose primary address is the name.
+bool SearchByAddress(const CFileName& folder, StringView displayName, CFileName& found) {
+  for (const String& name : ServerFilesIn(folder.GetDirectory())) {
+    CFileName candidate = folder;
     candidate.SetFileName(name);
     String primary, partner, partnerIp;
     CServerFile::ReadServerFile(candidate.GetFullPath(), primary, partner, partnerIp);
@@ -58,6 +71,20 @@ bool SearchByAddress(int location, StringView displayName, CFileName& found) {
     }
   }
   return false;
+}
+
+// An IPv4 address in dotted form or an IPv6 address.
+bool IsIpAddress(StringView host) {
+  if (host.find(u':') != StringView::npos) return true;
+  int dots = 0;
+  for (char16_t c : host) {
+    if (c == u'.') {
+      ++dots;
+    } else if (c < u'0' || c > u'9') {
+      return false;
+    }
+  }
+  return dots == 3;
 }
 
 }  // namespace
@@ -76,21 +103,24 @@ String CServerFile::FileNameOf(StringView displayName) {
 bool CServerFile::FindServerFile() {
   const String fileName = FileNameOf(displayName_);
   CFileName common;
-  common.SetDirectory(CFileName::kOvkDataRoot);
-  common.SetFileName(fileName);
-  if (common.Exists()) {
-    file_ = common;
-    return true;
+  const bool hasCommon = DataFolder(CFileName::kOvkDataRoot, common);
+  if (hasCommon) {
+    common.SetFileName(fileName);
+    if (common.Exists()) {
+      file_ = common;
+      return true;
+    }
   }
-  if (SearchByAddress(CFileName::kLicenseDataRoot, displayName_, file_)) return true;
-  CFileName license;
-  license.SetDirectory(CFileName::kLicenseDataRoot);
-  license.SetFileName(fileName);
-  if (license.Exists()) {
-    file_ = license;
-    return true;
+  if (CFileName license; DataFolder(CFileName::kLicenseDataRoot, license)) {
+    if (SearchByAddress(license, displayName_, file_)) return true;
+    license.SetFileName(fileName);
+    if (license.Exists()) {
+      file_ = license;
+      return true;
+    }
   }
-  file_ = common;
+  // Without any folder the file stays unnamed: nothing is read, and writing it fails.
+  file_ = hasCommon ? common : CFileName();
   return false;
 }
 
@@ -116,6 +146,12 @@ std::int32_t CServerFile::WriteServerFile(const String& path, const String& prim
   if (name.Exists()) name.SetReadOnly(false);
   if (const int error = name.CreateDirectories(); error != 0) return ResultFromErrno(error);
 
+  // Every writer of server files holds the folder's lock, so under it a temporary file beside
+  // this one is what a killed writer left behind.
+  const std::string native = ToUtf8(path);
+  const platform::FolderWriteLock lock(platform::FolderOf(native));
+  if (lock.Held()) platform::RemoveStaleTemporaries(native);
+
   // The file object writes a replacement and renames it over the old file on Close, so a crash
   // never leaves an empty or half-written server file behind.
   CBOMLittleEndianFile file(path);
@@ -130,7 +166,15 @@ std::int32_t CServerFile::WriteServerFile(const String& path, const String& prim
 
 bool CServerFile::SameServerName(StringView a, StringView b) {
   if (a == b) return true;
-  return EqualsNoCase(a.substr(0, a.find(u'.')), b.substr(0, b.find(u'.')));
+  String hostA(a), hostB(b);
+  std::uint16_t portA = 0, portB = 0;
+  if (!platform::SplitHostAddress(a, &hostA, &portA)) hostA = String(a);
+  if (!platform::SplitHostAddress(b, &hostB, &portB)) hostB = String(b);
+  if (portA != 0 && portB != 0 && portA != portB) return false;
+  // The parts of an IP address are no domain: 10.0.0.1 and 10.0.0.2 are two servers.
+  if (IsIpAddress(hostA) || IsIpAddress(hostB)) return EqualsNoCase(hostA, hostB);
+  const StringView nameA(hostA), nameB(hostB);
+  return EqualsNoCase(nameA.substr(0, nameA.find(u'.')), nameB.substr(0, nameB.find(u'.')));
 }
 
 }  // namespace zor

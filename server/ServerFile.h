@@ -16,7 +16,9 @@ class CServerFile {
   virtual ~CServerFile();
 
   // Finds the server file of the display name and sets File() to it; false when no file exists
-  // yet (File() then names the one the failover refresh creates, in the common data root).
+  // yet (File() then names the one the failover refresh creates, in the common data root). A data
+  // root the installation does not name is the user's own folder of that product:
+  // $XDG_DATA_HOME/talvo/OVK and .../License.
   bool FindServerFile();
 
   const String& DisplayName() const { return displayName_; }
@@ -37,7 +39,9 @@ class CServerFile {
                                       const String* lastConnected, const String& partner,
                                       const String& partnerIp);
 
-  // Equal names, or names equal ignoring case up to their first ".".
+  // Equal names, or names equal ignoring case up to their first "." (IP addresses whole).
+  // Addresses are compared by their host: "srv01:5001" is the server "srv01" names, but not the
+  // one "srv01:5002" names.
   static bool SameServerName(StringView a, StringView b);
 
  private:

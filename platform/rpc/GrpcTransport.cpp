@@ -1,5 +1,6 @@
 #include "platform/rpc/GrpcTransport.h"
 
+#include <grpc/support/log.h>
 #include <grpcpp/grpcpp.h>
 
 #include <algorithm>
@@ -8,6 +9,7 @@
 #include <sstream>
 
 #include "platform/ClientProxy.h"
+#include "platform/Diagnostics.h"
 #include "zor_component.grpc.pb.h"
 
 namespace zor::platform {
@@ -280,6 +282,13 @@ class GrpcActivator final : public IRemoteActivator {
   TransportOptions options_;
 };
 
+// The transport library's own log (a failed TLS handshake, for one) is said as our other lines
+// are, so that a silent run stays silent. Called on the library's threads.
+void TransportLog(gpr_log_func_args* args) {
+  if (args == nullptr || args->message == nullptr) return;
+  WriteDiagnostic(std::string("transport: ") + args->message);
+}
+
 }  // namespace
 
 TransportOptions TransportOptions::FromEnvironment() {
@@ -302,6 +311,9 @@ std::shared_ptr<IRemoteActivator> MakeGrpcActivator(const TransportOptions& opti
   // Server names are resolved as the system resolves them (hosts file, name service switch),
   // not by gRPC's own DNS client. Read when gRPC starts, so set before the first channel.
   ::setenv("GRPC_DNS_RESOLVER", "native", 0);
+  // Only errors unless the user asks the library for more.
+  ::setenv("GRPC_VERBOSITY", "ERROR", 0);
+  gpr_set_log_function(&TransportLog);
   return std::make_shared<GrpcActivator>(options);
 }
 

@@ -18,6 +18,7 @@
 #include "foundation/CodePage.h"
 #include "foundation/DateTime.h"
 #include "foundation/FileName.h"
+#include "platform/Diagnostics.h"
 #include "platform/ModuleVersionSource.h"
 #include "platform/UserInteraction.h"
 #include "reporting/zorreport/ZorReportArgument.h"
@@ -35,6 +36,7 @@ int main(int argc, char** argv) {
 
   static platform::SilentUserInteraction silence;
   if (args.Silent()) platform::SetCurrentUserInteraction(&silence);
+  platform::SetDiagnosticsSilent(args.Silent());
 
   // The language module must carry this program's version, read from its version note.
   static platform::ModuleVersionSource versions;

@@ -331,6 +331,27 @@ struct Simulator {
   std::string Log() const { return test::TempDir::Read(log); }
 };
 
+// Whether this machine can listen on the IPv6 loopback address.
+bool HasIpv6Loopback() {
+  const int fd = ::socket(AF_INET6, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return false;
+  sockaddr_in6 address{};
+  address.sin6_family = AF_INET6;
+  address.sin6_addr = in6addr_loopback;
+  const bool bound = ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+  ::close(fd);
+  return bound;
+}
+
+// A failover pair whose servers name each other as servers do, by their plain names, while each
+// listens on a port of its own. Both names reach this computer without asking any name server.
+std::string NamedPairScenario(int primaryPort) {
+  return "[server]\nserial = 1111-PRIMARY\n[standby]\nserial = 2222-STANDBY\n"
+         "[failover]\nprimary = localhost\nstandby = 127.0.0.1\nstandby-ip = 127.0.0.1\n"
+         "primary-address = 127.0.0.1:" +
+         std::to_string(primaryPort) + "\nstandby-active = auto\n";
+}
+
 // A failover pair: packets, one client, a primary that answers operation 1409 slowly, and a
 // standby that tells itself apart by its serial and info texts.
 std::string PairScenario(int primaryPort, int standbyPort, const std::string& standbyActive) {
@@ -613,6 +634,121 @@ TEST_F(InstalledServerAccessE2E, PrimaryKilledDuringACallFailsOverToTheStandby) 
   EXPECT_EQ(log.find("logon "), std::string::npos) << log;
   // The primary saw the question come (it may have logged that) but never answered it.
   EXPECT_EQ(Primary().Log().find("operation=1409 p1="), std::string::npos) << Primary().Log();
+}
+
+TEST_F(InstalledServerAccessE2E, PairOnItsOwnPortsNamedByServerNamesKeepsThePortsAcrossRuns) {
+  // Each server on a port of its own, none the default one; the administrator's server file
+  // names both with their ports.
+  testing::AssertionResult started = testing::AssertionFailure();
+  for (int attempt = 0; attempt < 3 && !started; ++attempt) {
+    const std::vector<int> ports = FreePorts(2);
+    const std::string scenario = NamedPairScenario(ports[0]);
+    started = Start("primary", scenario, ports[0], {"--role", "primary"});
+    if (started) started = Start("standby", scenario, ports[1], {"--role", "standby"});
+    if (!started) simulators_.clear();
+  }
+  ASSERT_TRUE(started);
+  ASSERT_NE(Primary().port, static_cast<int>(platform::kDefaultServerPort));
+  ASSERT_NE(Standby().port, static_cast<int>(platform::kDefaultServerPort));
+  const String primaryAddress = FromUtf8("localhost:" + std::to_string(Primary().port));
+  const String standbyAddress = FromUtf8("127.0.0.1:" + std::to_string(Standby().port));
+  ASSERT_EQ(CServerFile::WriteServerFile(ServerFilePath(), primaryAddress, nullptr, standbyAddress,
+                                         String()),
+            0);
+  auto expectFile = [&](const char* when) {
+    SCOPED_TRACE(when);
+    String primary, partner, partnerIp;
+    ASSERT_EQ(CServerFile::ReadServerFile(ServerFilePath(), primary, partner, partnerIp), 0);
+    EXPECT_EQ(primary, primaryAddress);
+    EXPECT_EQ(partner, standbyAddress);
+    EXPECT_EQ(partnerIp, u"127.0.0.1");
+  };
+
+  // The primary names its standby "127.0.0.1" and gives its IP address.
+  String serial;
+  ASSERT_EQ(manager_.ConnectByName(u"zorsrv", nullptr), 0);
+  EXPECT_EQ(Ask(1403, serial), 0);
+  EXPECT_EQ(serial, u"1111-PRIMARY");
+  manager_.CloseServer();
+  expectFile("after the primary's refresh");
+
+  // The primary dies; the next run reaches the standby on its port, and the standby naming its
+  // primary "localhost" leaves the primary's port in the file.
+  Primary().process->Kill();
+  ASSERT_EQ(manager_.ConnectByName(u"zorsrv", nullptr), 0) << Standby().Log();
+  CMonitorRdsServer& onStandby = *manager_.CurrentServer();
+  EXPECT_EQ(onStandby.CurrentRecord(), onStandby.PartnerRecord());
+  EXPECT_EQ(Ask(1403, serial), 0);
+  EXPECT_EQ(serial, u"2222-STANDBY");
+  manager_.CloseServer();
+  expectFile("after the standby's refresh");
+
+  // The primary is back on its own port, and the next run reaches it there.
+  ASSERT_TRUE(Restart("primary", "primary-again", {"--role", "primary"}));
+  ASSERT_EQ(manager_.ConnectByName(u"zorsrv", nullptr), 0);
+  CMonitorRdsServer& onPrimary = *manager_.CurrentServer();
+  EXPECT_EQ(onPrimary.CurrentRecord(), onPrimary.PrimaryRecord());
+  EXPECT_EQ(Ask(1403, serial), 0);
+  EXPECT_EQ(serial, u"1111-PRIMARY");
+  EXPECT_TRUE(user_.messages.empty());
+}
+
+TEST_F(InstalledServerAccessE2E, ReachesAServerOnTheIpv6LoopbackThroughItsServerFile) {
+  if (!HasIpv6Loopback()) GTEST_SKIP() << "no IPv6 loopback on this machine";
+  ASSERT_TRUE(Start("v6", "[server]\nserial = 6666\n", 0, {"--host", "::1"}));
+  const String address = FromUtf8("[::1]:" + std::to_string(simulators_["v6"].port));
+  // The file of "localhost" sends the monitor to the IPv6 address instead.
+  const String file = FromUtf8(dir_.str() + "/common/SRV-localhost.QRV");
+  ASSERT_EQ(CServerFile::WriteServerFile(file, address, nullptr, address, u"::1"), 0);
+  String primary, partner, partnerIp;
+  ASSERT_EQ(CServerFile::ReadServerFile(file, primary, partner, partnerIp), 0);
+  EXPECT_EQ(primary, address);
+  EXPECT_EQ(partner, address);
+  EXPECT_EQ(partnerIp, u"::1");
+
+  ASSERT_EQ(manager_.ConnectByName(u"localhost", nullptr), 0);
+  String serial;
+  EXPECT_EQ(Ask(1403, serial), 0);
+  EXPECT_EQ(serial, u"6666");
+  EXPECT_EQ(manager_.CurrentServer()->CurrentRecord()->address, address);
+  manager_.CloseServer();
+  // A standalone server: the refresh dropped the partner and kept the address whole.
+  ASSERT_EQ(CServerFile::ReadServerFile(file, primary, partner, partnerIp), 0);
+  EXPECT_EQ(primary, address);
+  EXPECT_EQ(partner, u"");
+}
+
+TEST_F(InstalledServerAccessE2E, ASilentBatchRunSaysNothingOfDamagedSettingsOrAFailedHandshake) {
+  test::TestCertificates certificates;
+  if (!certificates.Available()) GTEST_SKIP() << "openssl is not available";
+  ASSERT_TRUE(Start(
+      "tls", "[server]\nserial = 4711\n", 0,
+      {"--tls-cert", certificates.ServerCertFile(), "--tls-key", certificates.ServerKeyFile()}));
+  dir_.Write("registry/HKCU.reg", "Windows Registry Editor Version 5.00\n\n[Software\n");
+  dir_.Write("definition.xml", "<logfile/>\n");
+  // A certificate authority the server's certificate is not signed by.
+  environment_.Set("ZOR_TLS_CA", certificates.OtherCaFile());
+
+  auto run = [&](bool silent, std::string& output) {
+    std::vector<std::string> arguments{"-createreport", "-Lang:1033",
+                                       "-Servername:" + simulators_["tls"].Address(),
+                                       "-Xmlfile:" + dir_.str() + "/definition.xml", "-Lastdays:1"};
+    if (silent) arguments.push_back("-silent");
+    ChildProcess monitor(Program("zormonitor"), arguments, dir_.path() / "monitor.err");
+    const int code = monitor.Finish(kProcessTimeout, &output);
+    output += monitor.ErrorOutput();
+    return code;
+  };
+  // Without -silent both are said, so that the silent run below has something to keep back.
+  std::string said;
+  EXPECT_EQ(run(false, said), 1);
+  EXPECT_NE(said.find("HKCU.reg is damaged"), std::string::npos) << said;
+  EXPECT_NE(said.find("transport: Handshake failed"), std::string::npos) << said;
+
+  std::string silentOutput;
+  EXPECT_EQ(run(true, silentOutput), 1);
+  EXPECT_EQ(silentOutput, "");
+  EXPECT_EQ(simulators_["tls"].Log(), "");  // the handshake failed before any activation
 }
 
 TEST_F(InstalledServerAccessE2E, StandbyNotActiveAnswers1607UntilThePrimaryIsBack) {

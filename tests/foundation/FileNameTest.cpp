@@ -235,6 +235,15 @@ TEST(FileNameHostTest, FileSystemQuestions) {
   ASSERT_EQ(::stat(file.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0644u);
 
+  // A link is not followed: the file it names, in another folder, keeps its read-only bit.
+  const auto elsewhere = dir.Write("elsewhere/kept.txt", "x");
+  ASSERT_EQ(::chmod(elsewhere.c_str(), 0444), 0);
+  ASSERT_EQ(::symlink(elsewhere.c_str(), (dir.path() / "a/link.txt").c_str()), 0);
+  CFileName link(root + u"/a/link.txt");
+  EXPECT_FALSE(link.SetReadOnly(false));
+  ASSERT_EQ(::stat(elsewhere.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0444u);
+
   CFileName blocked(root + u"/a/b/c/file.txt/d/x.txt");
   EXPECT_EQ(blocked.CreateDirectories(), ENOTDIR) << "a file in the way";
 }

@@ -44,6 +44,29 @@ TEST(HexStringTest, OnlyWholeEntriesCount) {
   EXPECT_EQ(list.Get(1), 2u);
 }
 
+TEST(HexStringTest, AnAnswerTextEndsAtItsFirstZero) {
+  CHexString list(4);
+  list.SetText(
+      std::string_view("00010002\0"
+                       "0003",
+                       13));
+  EXPECT_EQ(list.Text(), "00010002");
+  EXPECT_EQ(list.Count(), 2u);
+  list.Append(3);
+  EXPECT_EQ(list.Text(), "000100020003");
+
+  list.SetText(std::string_view());  // an empty answer has no bytes behind it
+  EXPECT_EQ(list.Count(), 0u);
+  list.Append(5);
+  EXPECT_EQ(list.Text(), "0005");
+
+  CHexString copy(list);
+  copy.Append(6);
+  EXPECT_EQ(copy.Text(), "00050006");
+  CHexString moved(std::move(copy));
+  EXPECT_EQ(moved.Count(), 2u);
+}
+
 struct ConversionCase {
   const char* name;
   void (CHexString::*convert)(std::string_view);
@@ -58,6 +81,8 @@ TEST(HexStringTest, OlderListForms) {
       {"flag number entries", &CHexString::FromFlagNumberEntries, "01000A000014", "000A0014"},
       {"partial entry ignored", &CHexString::FromFlagNumberEntries, "01000A0000", "000A"},
       {"short text", &CHexString::FromNumberEntries, "000", ""},
+      {"entries read as the C runtime reads them", &CHexString::FromNumberEntries, "00ab 1A-",
+       "00AB0000001A0000"},
   };
   for (const auto& c : cases) {
     CHexString list(4);

@@ -384,6 +384,29 @@ TEST_F(ProxyFixture, NeverHandsOutMoreBytesThanTheBufferHolds) {
   EXPECT_LE(bytes.size(), proxy->BufferCapacity());
 }
 
+// The shape of a fuzz input that ran for two minutes: a generation 2 server names a larger size
+// twice and writes nothing, so the whole enlarged buffer of "E" fill is the answer. It is read
+// once, in one pass, and nothing past the buffer.
+TEST_F(ProxyFixture, AnUnterminatedAnswerOfTheLargestSizeIsReadInOnePass) {
+  Register({false, true, false});
+  auto server = Host(u"srv01")->Serve(2);
+  auto proxy = Proxy();
+  ASSERT_EQ(Connect(*proxy), 0);
+  ScriptedAnswer first;
+  first.nul = false;
+  first.size = CRdsServer::kMaxAnswerBytes - 2;
+  ScriptedAnswer second = first;
+  second.size = CRdsServer::kMaxAnswerBytes + 1;
+  server->Script(1502, {first, second});
+
+  CHexString pairs(4);
+  ASSERT_EQ(proxy->QueryItemList(1011, pairs), 0);
+  EXPECT_EQ(server->Count(1502), 2);
+  ASSERT_EQ(pairs.Count(), CRdsServer::kMaxAnswerBytes / 6 * 2);
+  EXPECT_EQ(pairs.Get(0), 0xEEEEu);
+  EXPECT_EQ(pairs.Get(1), 0xEEu);
+}
+
 TEST_F(ProxyFixture, AFailedOutputOperationLeavesAnEmptyAnswer) {
   auto server = Host(u"srv01")->Serve(3);
   auto proxy = Proxy();
@@ -536,20 +559,77 @@ TEST_F(FailoverTest, MovesToThePartnerAndBackWhenThePrimaryAnswersAgain) {
 }
 
 TEST_F(FailoverTest, TakesThePartnersIpAddressWhenItsNameDoesNotResolve) {
-  WriteFile("srvA", "srvB", "10.0.0.9");
-  auto standby = Host(u"10.0.0.9");
-  standby->Serve(3)->Script(3016, {Text("srvA", 201)});
-  auto proxy = Proxy();
-  std::vector<String> asked;
-  proxy->SetResolver([&](StringView name) {
-    asked.emplace_back(name);
-    return false;
-  });
+  struct Row {
+    const char* partner;
+    const char* ip;
+    const char16_t* reached;  // the address the standby is reached at
+  };
+  const Row rows[] = {{"srvB", "10.0.0.9", u"10.0.0.9"},
+                      {"srvB:5002", "10.0.0.9", u"10.0.0.9:5002"},  // on the name's port
+                      {"srvB:5002", "fd00::9", u"[fd00::9]:5002"},
+                      {"srvB:5002", "10.0.0.9:5003", u"10.0.0.9:5003"}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.partner + std::string(" ") + row.ip);
+    WriteFile("srvA", row.partner, row.ip);
+    auto standby = Host(row.reached);
+    standby->Serve(3)->Script(3016, {Text("srvA", 201)});
+    auto proxy = Proxy();
+    std::vector<String> asked;
+    proxy->SetResolver([&](StringView name) {
+      asked.emplace_back(name);
+      return false;
+    });
 
+    ASSERT_EQ(Connect(*proxy), 0);
+    EXPECT_EQ(standby->activations.size(), 1u);
+    // The primary has no IP address to take.
+    EXPECT_EQ(asked, (std::vector<String>{FromUtf8(row.partner)}));
+    EXPECT_EQ(proxy->CurrentRecord()->address, FromUtf8(row.partner));
+    proxy->CloseConnection();
+    TakeOffline(row.reached);
+  }
+}
+
+TEST_F(FailoverTest, PlainNamesFromTheServersKeepThePortsOfTheFile) {
+  // The administrator's file names both servers with their ports; the servers name each other
+  // by their plain names, as servers do.
+  WriteFile("srvA:5001", "srvB:5002", "");
+  auto primary = Host(u"srvA:5001")->Serve(3);
+  primary->Script(3016, {Text("srvB", 100)});
+  primary->Script(3019, {Text("10.0.0.2")});
+  auto standby = Host(u"srvB:5002")->Serve(3);
+  standby->Script(3016, {Text("srvA", 201)});
+
+  auto proxy = Proxy();
   ASSERT_EQ(Connect(*proxy), 0);
-  EXPECT_EQ(standby->activations.size(), 1u);
-  EXPECT_EQ(asked, (std::vector<String>{u"srvB"}));  // the primary has no IP address to take
-  EXPECT_EQ(proxy->CurrentRecord()->address, u"srvB");
+  EXPECT_EQ(proxy->CurrentRecord(), proxy->PrimaryRecord());
+  String p, s, ip;
+  ReadFile(p, s, ip);
+  EXPECT_EQ(p, u"srvA:5001");
+  EXPECT_EQ(s, u"srvB:5002");
+  EXPECT_EQ(ip, u"10.0.0.2");
+  proxy->CloseConnection();
+
+  // The primary is gone: the next run reaches the standby on its port, and the standby naming
+  // its primary leaves the primary's port in the file.
+  TakeOffline(u"srvA:5001");
+  proxy = Proxy();
+  ASSERT_EQ(Connect(*proxy), 0);
+  EXPECT_EQ(proxy->CurrentRecord(), proxy->PartnerRecord());
+  EXPECT_EQ(proxy->CurrentRecord()->address, u"srvB:5002");
+  EXPECT_EQ(proxy->PrimaryRecord()->address, u"srvA:5001");
+  ReadFile(p, s, ip);
+  EXPECT_EQ(p, u"srvA:5001");
+  EXPECT_EQ(s, u"srvB:5002");
+
+  // A server that names its partner with a port is taken at its word.
+  proxy->CloseConnection();
+  Host(u"srvA:5001")->Serve(3)->Script(3016, {Text("srvC:5003", 100)});
+  proxy = Proxy();
+  ASSERT_EQ(Connect(*proxy), 0);
+  ReadFile(p, s, ip);
+  EXPECT_EQ(p, u"srvA:5001");
+  EXPECT_EQ(s, u"srvC:5003");
 }
 
 TEST_F(FailoverTest, AStandbyNamingAnotherPrimaryRewritesTheFile) {
@@ -788,6 +868,18 @@ TEST_F(ProxyFixture, LicenseQuestionsFollowTheGeneration) {
   EXPECT_EQ(items.Get(0), 7u);
   EXPECT_EQ(items.Get(1), 8u);
   EXPECT_EQ(packet, 5);
+
+  // Failed questions hand out no bytes at all; the lists come out empty.
+  server->Script(1502, {Status(1299)});
+  server->Script(1501, {Status(1299)});
+  server->Script(1659, {Status(1299)});
+  EXPECT_EQ(proxy->QueryItemList(1011, pairs), 1299);
+  EXPECT_EQ(pairs.Count(), 0u);
+  EXPECT_EQ(proxy->QueryPacketList(packets), 1299);
+  EXPECT_EQ(packets.Text(), "00000000");
+  EXPECT_EQ(proxy->QueryUserLicenses(1159, 9, items, &packet), 1299);
+  EXPECT_EQ(items.Count(), 0u);
+  EXPECT_EQ(packet, 0);
 }
 
 TEST_F(ProxyFixture, DatesAndStartTimes) {

@@ -26,6 +26,7 @@ struct ScriptedAnswer {
   std::optional<std::int32_t> value;  // written back when set
   std::string bytes;                  // the answer, followed by a NUL where it fits
   std::optional<std::uint32_t> size;  // the size reported; bytes + NUL when not set
+  bool nul = true;                    // false: no NUL behind the bytes, the buffer as it came
 };
 
 inline ScriptedAnswer Busy(std::int32_t code = 1398) {
@@ -185,8 +186,8 @@ class ScriptedZorServer final : public platform::IZorLicenseServer {
   }
   static void Write(const ScriptedAnswer& a, std::span<std::uint8_t> buffer) {
     const std::size_t n = std::min(a.bytes.size(), buffer.size());
-    std::memcpy(buffer.data(), a.bytes.data(), n);
-    if (n < buffer.size()) buffer[n] = 0;
+    if (n > 0) std::memcpy(buffer.data(), a.bytes.data(), n);
+    if (a.nul && n < buffer.size()) buffer[n] = 0;
   }
 
   int generation_;

@@ -2,9 +2,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
+#include <map>
+#include <optional>
+#include <set>
 #include <string>
 
+#include "foundation/BOMLittleEndianFile.h"
 #include "platform/MemoryRegistry.h"
 #include "server/ServerFile.h"
 #include "support/ScopedSystemRegistry.h"
@@ -26,7 +31,17 @@ TEST(ServerFileTest, FileNamesAndSameServers) {
                       {u"srv01", u"srv02.corp.example", false},
                       {u"a.x", u"A.y", true},
                       {u"", u"", true},
-                      {u"", u".corp", true}};
+                      {u"", u".corp", true},
+                      // Addresses by their host; two different ports are two servers.
+                      {u"srv01:5001", u"SRV01", true},
+                      {u"srv01:5001", u"srv01.corp:5001", true},
+                      {u"srv01:5001", u"srv01:5002", false},
+                      {u"srv01:5001", u"srv02", false},
+                      // An IP address is compared whole.
+                      {u"10.0.0.1", u"10.0.0.2", false},
+                      {u"10.0.0.1:5001", u"10.0.0.1", true},
+                      {u"[::1]:47110", u"::1", true},
+                      {u"[fd00::1]:5001", u"[fd00::2]:5001", false}};
   for (const Row& row : rows) {
     EXPECT_EQ(CServerFile::SameServerName(row.a, row.b), row.same)
         << ToUtf8(row.a) << " / " << ToUtf8(row.b);
@@ -99,6 +114,57 @@ TEST_F(ServerFileFixture, RewritesThroughANewFileNeverInPlace) {
   EXPECT_EQ(files, 1);  // no temporary file left behind
 }
 
+TEST_F(ServerFileFixture, ClearsWhatAKilledWriterLeftBeside) {
+  const String path = Path("common/SRV-srv01.QRV");
+  Write("common/SRV-srv01.QRV", u"old");
+  // A writer killed before its rename leaves its replacement behind.
+  CBOMLittleEndianFile killed(path);
+  ASSERT_EQ(killed.Open(false), 0);
+  killed.Write(u"[RdsServer]\r\nNetworkAddress=half");
+  const auto other = dir_.Write("common/SRV-srv02.QRV.tmp-keepme", "another file's");
+
+  std::set<std::string> before;
+  for (const auto& entry : std::filesystem::directory_iterator(dir_.path() / "common")) {
+    before.insert(entry.path().filename().string());
+  }
+  ASSERT_EQ(before.size(), 3u);
+
+  Write("common/SRV-srv01.QRV", u"new");
+  std::set<std::string> after;
+  for (const auto& entry : std::filesystem::directory_iterator(dir_.path() / "common")) {
+    after.insert(entry.path().filename().string());
+  }
+  EXPECT_EQ(after, (std::set<std::string>{"SRV-srv01.QRV", "SRV-srv02.QRV.tmp-keepme"}));
+  String primary, partner, ip;
+  CServerFile::ReadServerFile(path, primary, partner, ip);
+  EXPECT_EQ(primary, u"new");
+}
+
+TEST_F(ServerFileFixture, ALinkIsReplacedItselfAndItsTargetLeftAlone) {
+  const String path = Path("common/SRV-srv01.QRV");
+  const std::string link = ToUtf8(path);
+  for (const mode_t mode : {mode_t{0444}, mode_t{0644}}) {
+    SCOPED_TRACE(mode);
+    std::filesystem::remove_all(dir_.path() / "common");
+    std::filesystem::remove_all(dir_.path() / "elsewhere");
+    const auto target = dir_.Write("elsewhere/target.QRV", "not a server file of ours");
+    ASSERT_EQ(::chmod(target.c_str(), mode), 0);
+    std::filesystem::create_directories(dir_.path() / "common");
+    ASSERT_EQ(::symlink(target.c_str(), link.c_str()), 0);
+
+    ASSERT_EQ(CServerFile::WriteServerFile(path, u"new", nullptr, u"", u""), 0);
+    EXPECT_EQ(test::TempDir::Read(target), "not a server file of ours");
+    struct stat st {};
+    ASSERT_EQ(::stat(target.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, mode);
+    ASSERT_EQ(::lstat(link.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode));
+    String primary, partner, ip;
+    ASSERT_EQ(CServerFile::ReadServerFile(path, primary, partner, ip), 0);
+    EXPECT_EQ(primary, u"new");
+  }
+}
+
 TEST_F(ServerFileFixture, FindsTheFileOfANameInTheCommonThenTheLicenseRoot) {
   struct Row {
     const char* name;
@@ -137,6 +203,85 @@ TEST_F(ServerFileFixture, FindsTheFileOfANameInTheCommonThenTheLicenseRoot) {
     CServerFile server(row.display);
     EXPECT_EQ(server.FindServerFile(), row.found) << row.name;
     EXPECT_EQ(server.File().GetFullPath(), Path(row.expected)) << row.name;
+  }
+}
+
+// Environment variables and the current directory of one test, put back at its end.
+class ScopedProcessState {
+ public:
+  ScopedProcessState() : directory_(std::filesystem::current_path()) {}
+  ~ScopedProcessState() {
+    for (const auto& [name, value] : saved_) {
+      if (value) {
+        ::setenv(name.c_str(), value->c_str(), 1);
+      } else {
+        ::unsetenv(name.c_str());
+      }
+    }
+    std::filesystem::current_path(directory_);
+  }
+  void Set(const std::string& name, const std::optional<std::string>& value) {
+    if (!saved_.count(name)) {
+      const char* old = std::getenv(name.c_str());
+      saved_[name] = old ? std::optional<std::string>(old) : std::nullopt;
+    }
+    if (value) {
+      ::setenv(name.c_str(), value->c_str(), 1);
+    } else {
+      ::unsetenv(name.c_str());
+    }
+  }
+
+ private:
+  std::filesystem::path directory_;
+  std::map<std::string, std::optional<std::string>> saved_;
+};
+
+TEST(ServerFileDataFolderTest, WithoutTheInstallationsRootsTheUsersDataFolderIsUsed) {
+  test::TempDir dir;
+  platform::MemoryRegistry registry;  // no data roots configured
+  test::ScopedSystemRegistry scoped(registry);
+  ScopedProcessState state;
+  // Stray files in the current directory redirect no name.
+  ASSERT_EQ(CServerFile::WriteServerFile(FromUtf8(dir.str() + "/cwd/SRV-srv01.QRV"), u"stray",
+                                         nullptr, u"", u""),
+            0);
+  ASSERT_EQ(CServerFile::WriteServerFile(FromUtf8(dir.str() + "/cwd/SRV-x.QRV"), u"srv02", nullptr,
+                                         u"", u""),
+            0);
+  std::filesystem::current_path(dir.path() / "cwd");
+  state.Set("HOME", dir.str() + "/home");
+
+  struct Row {
+    const char* name;
+    std::optional<std::string> xdg;
+    std::string folder;
+  };
+  const Row rows[] = {
+      {"XDG data home", dir.str() + "/xdg", dir.str() + "/xdg/talvo"},
+      {"unset", std::nullopt, dir.str() + "/home/.local/share/talvo"},
+      {"relative, so not used", std::string("xdg"), dir.str() + "/home/.local/share/talvo"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    state.Set("XDG_DATA_HOME", row.xdg);
+    std::filesystem::remove_all(row.folder);
+    CServerFile srv01(u"srv01");
+    EXPECT_FALSE(srv01.FindServerFile());
+    EXPECT_EQ(srv01.File().GetFullPath(), FromUtf8(row.folder + "/OVK/SRV-srv01.QRV"));
+    CServerFile srv02(u"srv02");
+    EXPECT_FALSE(srv02.FindServerFile());
+
+    // What the refresh writes there is found the next time; so is a file of the user's license
+    // folder that names the server.
+    ASSERT_EQ(CServerFile::WriteServerFile(srv01.File().GetFullPath(), u"srv01", nullptr, u"", u""),
+              0);
+    EXPECT_TRUE(srv01.FindServerFile());
+    ASSERT_EQ(CServerFile::WriteServerFile(FromUtf8(row.folder + "/License/SRV-old.QRV"), u"SRV02",
+                                           nullptr, u"", u""),
+              0);
+    EXPECT_TRUE(srv02.FindServerFile());
+    EXPECT_EQ(srv02.File().GetFullPath(), FromUtf8(row.folder + "/License/SRV-old.QRV"));
   }
 }
 
