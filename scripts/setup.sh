@@ -10,7 +10,7 @@ packages=(
   libxml2-dev libsecret-1-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   clang libclang-rt-14-dev
-  openssl time
+  openssl time python3
 )
 
 missing=()

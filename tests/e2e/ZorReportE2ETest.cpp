@@ -31,7 +31,7 @@ fs::path Program(const std::string& name) {
 }
 
 fs::path SourceRoot() {
-  return fs::path(__FILE__).parent_path().parent_path().parent_path();
+  return fs::path(ZOR_SOURCE_DIR);
 }
 
 std::string Read(const fs::path& p) {

@@ -15,9 +15,9 @@ inline std::filesystem::path BuiltLanguageModule(std::string_view language) {
   return self.parent_path().parent_path() / "bin" / language / "ClientToolsResU.dll";
 }
 
-// resources/ of the source tree, found from this header's own path.
-inline std::filesystem::path ResourceSources() {
-  return std::filesystem::path(__FILE__).parent_path().parent_path().parent_path() / "resources";
-}
+// The source tree, as the build names it to the tests.
+inline std::filesystem::path SourceRoot() { return ZOR_SOURCE_DIR; }
+
+inline std::filesystem::path ResourceSources() { return SourceRoot() / "resources"; }
 
 }  // namespace zor::test

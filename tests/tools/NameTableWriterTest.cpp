@@ -34,7 +34,7 @@ TEST(NameTableWriterTest, WhatTheWriterWritesTheReaderReads) {
 }
 
 TEST(NameTableWriterTest, TheDemoTableIsWellFormed) {
-  const auto source = std::filesystem::path(__FILE__).parent_path().parent_path().parent_path();
+  const auto source = std::filesystem::path(ZOR_SOURCE_DIR);
   std::ifstream in(source / "tools" / "demo" / "names.txt");
   ASSERT_TRUE(in);
   const std::string text(std::istreambuf_iterator<char>(in), {});
