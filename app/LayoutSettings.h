@@ -25,7 +25,6 @@ struct LayoutNames {
   static constexpr char16_t kUserWidths[] = u"ListUserW";
   static constexpr char16_t kUserSort[] = u"ListUserSort";
   static constexpr char16_t kUserHeights[] = u"ListUserH";
-  static constexpr std::int32_t kDefaultColumnWidth = 60;
   // Column widths read back are kept between these, so that a damaged value cannot hide a column
   // or push the others out of reach.
   static constexpr std::int32_t kMinColumnWidth = 8;

@@ -13,6 +13,8 @@ namespace zor::ui {
 namespace {
 
 constexpr int kColumnTexts[] = {1030, 1016, 1029, 1008, 1017, 1023};
+// Wide enough for the headers and the usual names, so that a first start shows whole texts.
+const std::vector<int> kDefaultWidths = {230, 50, 150, 110, 120, 70};
 
 class WaitCursor {
  public:
@@ -42,7 +44,7 @@ bool CTabPageLicense::OnInitPage(QString& error) {
   TreeList()->header()->setSortIndicator(Sort().column, Sort().order == SortState::kAscending
                                                             ? Qt::AscendingOrder
                                                             : Qt::DescendingOrder);
-  ApplyWidths(std::vector<int>(6, LayoutNames::kDefaultColumnWidth));
+  ApplyWidths(kDefaultWidths);
   holderImages_ = MakeImageList(Module(), {8099, 8098, 8095});
 
   connect(TreeList()->header(), &QHeaderView::sectionClicked, this,
@@ -103,9 +105,10 @@ void CTabPageLicense::LoadPage(const PageConnection& connection, bool force) {
       shownItem_.reset();
       TreeList()->SelectRow(static_cast<int>(*row));
     } else if (!shownItem_ || !FindLicenseRow(model_->Rows(), *shownItem_)) {
-      // The holders shown belong to an item that is gone.
+      // Nothing was selected, or the item shown is gone: the first row shows its holders.
       shownItem_.reset();
       LowerList()->clear();
+      TreeList()->SelectRow(0);
     }
     TreeList()->ShowRowAtTop(firstVisible);
   } else {

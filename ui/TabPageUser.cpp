@@ -14,6 +14,8 @@ namespace zor::ui {
 namespace {
 
 constexpr int kColumnTexts[] = {1010, 1015, 1021, 1024, 1025};
+// Wide enough for the headers and the usual names, so that a first start shows whole texts.
+const std::vector<int> kDefaultWidths = {180, 110, 90, 120, 150};
 
 class WaitCursor {
  public:
@@ -45,7 +47,7 @@ bool CTabPageUser::OnInitPage(QString& error) {
   TreeList()->header()->setSortIndicator(Sort().column, Sort().order == SortState::kAscending
                                                             ? Qt::AscendingOrder
                                                             : Qt::DescendingOrder);
-  ApplyWidths(std::vector<int>(5, LayoutNames::kDefaultColumnWidth));
+  ApplyWidths(kDefaultWidths);
   detailImages_ = MakeImageList(Module(), {8099, 8098, 8095, 8096, 8097, 8112, 8109, 8110, 8094,
                                            8107, 8100, 8104, 8108, 8106, 8102, 8101, 8105, 8103});
   connect(TreeList()->header(), &QHeaderView::sectionClicked, this,

@@ -71,6 +71,8 @@ class CZorMonitorDlg : public CResizingDlg, public PageHost, public CommandTarge
   const NameSource* Names() const override { return names_; }
   const DateFormatter& DateFormat() const override { return dateFormat_; }
   void OnCommand(int command) override;
+  // Cancel and closing: the settings are saved, then the dialog ends.
+  void reject() override;
 
   // For the tests and the window's own wiring.
   CGuardComboBox* ServerBox() const { return serverBox_; }
@@ -94,7 +96,6 @@ class CZorMonitorDlg : public CResizingDlg, public PageHost, public CommandTarge
   void SaveExtraLayout() override;
   void keyPressEvent(QKeyEvent* event) override;
   void accept() override;
-  void reject() override;
   void closeEvent(QCloseEvent* event) override;
 
  private:
