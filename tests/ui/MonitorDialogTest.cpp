@@ -427,3 +427,58 @@ TEST_F(BadTemplateTest, TemplateThatIsNoFormIsReported) {
 
 }  // namespace
 }  // namespace zor::test
+
+namespace zor::test {
+namespace {
+
+// Waits for a lost server as the wait dialog would: tries again a bounded number of times.
+class RetryingUser final : public platform::UserInteraction {
+ public:
+  platform::MessageAnswer ShowMessage(const platform::MessageBoxRequest& request) override {
+    return platform::UnansweredMessage(request);
+  }
+  int WaitForServer(const platform::WaitForServerRequest&) override {
+    ++waits;
+    if (waits > 20) return platform::kWaitGiveUp;
+    std::this_thread::sleep_for(500ms);
+    return platform::kWaitTryAgain;
+  }
+  int waits = 0;
+};
+
+TEST_F(MonitorDialogTest, KillingThePrimaryMovesTheWindowToTheStandby) {
+  // The pair names each other by address, as the server file learns its partner from the primary.
+  const int primaryPort = FreePort();
+  const int standbyPort = FreePort();
+  ASSERT_NE(primaryPort, 0);
+  std::string pair = kWindowScenario;
+  const std::string primaryAddress = "127.0.0.1:" + std::to_string(primaryPort);
+  const std::string standbyAddress = "127.0.0.1:" + std::to_string(standbyPort);
+  pair.replace(pair.find("primary = WINSRV"), 16, "primary = " + primaryAddress);
+  pair.replace(pair.find("standby = WINSB"), 15,
+               "standby = " + standbyAddress + "\nprimary-address = " + primaryAddress);
+  dir_.Write("pair.txt", pair);
+  ASSERT_NE(StartServer("WINSRV", "--role primary", 0, "pair.txt", primaryPort), 0);
+  const pid_t primaryPid = lastPid_;
+  ASSERT_NE(StartServer("WINSB", "--role standby", 0, "pair.txt", standbyPort), 0);
+  WriteServerFile("WINSRV", primaryPort, standbyPort);
+  RetryingUser waiting;
+  manager_.SetUserInteraction(&waiting);
+  AddUserSettings(kSelectWinsrv);
+  auto dialog = Open();
+  ASSERT_TRUE(dialog);
+  ASSERT_EQ(Info(*dialog, 4), "Test office");
+
+  StopProcess(primaryPid, SIGKILL);
+  const auto start = std::chrono::steady_clock::now();
+  dialog->Refresh();
+  const auto took = std::chrono::steady_clock::now() - start;
+  EXPECT_EQ(Info(*dialog, 4), "Standby office")
+      << Info(*dialog, 0).toStdString() << "|" << waiting.waits;
+  EXPECT_EQ(manager_.CurrentServer()->AbortState(), 0);
+  EXPECT_GT(dialog->UserPage()->Model().rowCount(), 0);
+  EXPECT_LT(took, 30s) << "the refresh came back";
+}
+
+}  // namespace
+}  // namespace zor::test

@@ -3,9 +3,12 @@
 // ended by the fixture. Waits are bounded.
 #pragma once
 
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -189,13 +192,14 @@ class WindowFixture : public ::testing::Test {
   // Starts a simulator on a free loopback port and writes the server file of `name`, with the
   // partner's port when given. The port, or 0.
   int StartServer(const std::string& name, const std::string& options, int partnerPort = 0,
-                  const std::string& scenario = "scenario.txt") {
+                  const std::string& scenario = "scenario.txt", int port = 0) {
     const std::string tag = name + std::to_string(children_.size());
     const fs::path out = dir_.path() / (tag + ".out");
-    const std::string cmd =
-        "exec " + Quote(simulator_.string()) + " --scenario " + Quote(dir_.str() + "/" + scenario) +
-        " --host 127.0.0.1 --port 0 --report-dir " + Quote(dir_.str() + "/logs") + " " + options +
-        " >" + Quote(out.string()) + " 2>" + Quote(dir_.str() + "/" + tag + ".err");
+    const std::string cmd = "exec " + Quote(simulator_.string()) + " --scenario " +
+                            Quote(dir_.str() + "/" + scenario) + " --host 127.0.0.1 --port " +
+                            std::to_string(port) + " --report-dir " + Quote(dir_.str() + "/logs") +
+                            " " + options + " >" + Quote(out.string()) + " 2>" +
+                            Quote(dir_.str() + "/" + tag + ".err");
     const char* argv[] = {"/bin/sh", "-c", cmd.c_str(), nullptr};
     pid_t pid = -1;
     if (::posix_spawn(&pid, "/bin/sh", nullptr, nullptr, const_cast<char**>(argv), environ) != 0) {
@@ -211,9 +215,9 @@ class WindowFixture : public ::testing::Test {
     }
     const std::size_t at = text.find("listening on ");
     if (at == std::string::npos) return 0;
-    const int port = std::atoi(text.c_str() + at + 13);
-    WriteServerFile(name, port, partnerPort);
-    return port;
+    const int listening = std::atoi(text.c_str() + at + 13);
+    WriteServerFile(name, listening, partnerPort);
+    return listening;
   }
 
   void WriteServerFile(const std::string& name, int port, int partnerPort) {
@@ -229,6 +233,22 @@ class WindowFixture : public ::testing::Test {
       bytes.push_back('\0');
     }
     dir_.Write("data/SRV-" + name + ".QRV", bytes);
+  }
+
+  // A loopback port that nothing listens on now.
+  static int FreePort() {
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    int port = 0;
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0) {
+      port = ntohs(address.sin_port);
+    }
+    ::close(fd);
+    return port;
   }
 
   // Ends a process and collects it.
