@@ -482,3 +482,87 @@ TEST_F(MonitorDialogTest, KillingThePrimaryMovesTheWindowToTheStandby) {
 
 }  // namespace
 }  // namespace zor::test
+
+namespace zor::test {
+namespace {
+
+TEST_F(MonitorDialogTest, ChoosingAnotherLanguageSaysWhenItTakesEffectAndIsSaved) {
+  auto dialog = Open();
+  ASSERT_TRUE(dialog);
+  QComboBox& box = *dialog->LanguageBox();
+  ASSERT_EQ(box.count(), 2) << "the two modules of the build";
+  EXPECT_EQ(box.itemData(box.currentIndex()).toUInt(), 1033u);
+  const int german = box.findData(QVariant::fromValue(1031u));
+  ASSERT_GE(german, 0);
+  box.setCurrentIndex(german);
+  emit box.activated(german);
+  ASSERT_EQ(user_.Shown().size(), 1u);
+  EXPECT_NE(user_.Shown()[0].title.find(u"Language"), String::npos);
+  EXPECT_NE(user_.Shown()[0].text.find(u"next time"), String::npos);
+  dialog->reject();
+  EXPECT_NE(HiveText("HKCU.reg").find("\"Language\"=dword:00000407"), std::string::npos);
+}
+
+TEST_F(MonitorDialogTest, ApplyTakesANewRefreshPeriodAtOnce) {
+  auto dialog = Open();
+  ASSERT_TRUE(dialog);
+  EXPECT_FALSE(dialog->ApplyButton()->isEnabled());
+  dialog->RefreshEdit()->setText("45");
+  EXPECT_TRUE(dialog->ApplyButton()->isEnabled());
+  QTest::mouseClick(dialog->ApplyButton(), Qt::LeftButton);
+  EXPECT_FALSE(dialog->ApplyButton()->isEnabled());
+  EXPECT_EQ(dialog->RefreshTimer().interval(), 45000);
+  EXPECT_NE(HiveText("HKCU.reg").find("\"RefreshTime\"=dword:0000002d"), std::string::npos);
+  // A period of 0 would leave the window no time between refreshes: it runs at the least there is.
+  dialog->RefreshEdit()->setText("0");
+  dialog->ApplyRefreshPeriod();
+  EXPECT_EQ(dialog->RefreshTimer().interval(), 10000);
+}
+
+TEST_F(MonitorDialogTest, TheBorderBetweenThePanesStopsAtTheirMinimum) {
+  auto dialog = Open();
+  ASSERT_TRUE(dialog);
+  ui::CTabPageUser& page = *dialog->UserPage();
+  QWidget* form = page.Form();
+  QWidget* upper = page.TreeList();
+  QWidget* lower = page.LowerList();
+  const int upperHeight = upper->height();
+  const int lowerHeight = lower->height();
+  const QPoint border(upper->x() + 20, (upper->geometry().bottom() + lower->y()) / 2);
+  QTest::mouseMove(form, border);
+  QTest::mousePress(form, Qt::LeftButton, {}, border);
+  QTest::mouseMove(form, border + QPoint(0, 30));
+  EXPECT_EQ(upper->height(), upperHeight + 30);
+  EXPECT_EQ(lower->height(), lowerHeight - 30);
+  // Further down than the lower pane's minimum allows: the border stays where it was.
+  QTest::mouseMove(form, QPoint(border.x(), lower->geometry().bottom() - 10));
+  EXPECT_EQ(upper->height(), upperHeight + 30);
+  QTest::mouseRelease(form, Qt::LeftButton, {}, border + QPoint(0, 30));
+  dialog->reject();
+  EXPECT_NE(HiveText("HKCU.reg").find("\"ListUserH\"=\"" + std::to_string(upperHeight + 30)),
+            std::string::npos);
+}
+
+TEST_F(MonitorDialogTest, ClosedMaximisedReopensMaximisedWithItsNormalSizeKept) {
+  {
+    auto dialog = Open();
+    ASSERT_TRUE(dialog);
+    dialog->resize(dialog->width() + 10, dialog->height() + 10);
+    dialog->reject();
+  }
+  {
+    auto dialog = Open();
+    ASSERT_TRUE(dialog);
+    dialog->showMaximized();
+    QApplication::processEvents();
+    dialog->reject();
+  }
+  auto again = std::make_unique<CZorMonitorDlg>(manager_, nullptr);
+  QString error;
+  ASSERT_TRUE(again->Create(error));
+  EXPECT_TRUE(again->RememberedMaximised());
+  EXPECT_EQ(again->size(), again->minimumSize() + QSize(10, 10));
+}
+
+}  // namespace
+}  // namespace zor::test
