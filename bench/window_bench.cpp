@@ -94,9 +94,14 @@ int main(int argc, char** argv) {
     return 1;
   }
 
+  // The first show of a page loads it whole; later refreshes of the License page update the rows in
+  // place while the server's licenses stay unchanged.
+  double firstLoad[3] = {open, 0, 0};
   auto refreshPage = [&](int page) {
+    const auto start = Clock::now();
     dialog.Tabs()->setCurrentIndex(page);
     QApplication::processEvents();
+    if (page != 0) firstLoad[page] = Milliseconds(Clock::now() - start);
     return Best(rounds, [&] {
       dialog.Refresh();
       QApplication::processEvents();
@@ -118,7 +123,9 @@ int main(int argc, char** argv) {
 
   std::printf("open (connect, facts, first page)    %9.1f ms\n", open);
   std::printf("refresh, User page (%5d rows)       %9.1f ms\n", userRows, users);
+  std::printf("first load, License page              %9.1f ms\n", firstLoad[1]);
   std::printf("refresh, License page (%5d rows)    %9.1f ms\n", licenseRows, licenses);
+  std::printf("first load, Configuration page       %9.1f ms\n", firstLoad[2]);
   std::printf("refresh, Configuration page          %9.1f ms\n", config);
   std::printf("sort, User page by user              %9.1f ms\n", sortUsers);
   std::printf("sort, License page by name           %9.1f ms\n", sortLicenses);
