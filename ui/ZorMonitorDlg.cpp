@@ -253,6 +253,14 @@ void CZorMonitorDlg::UpdateReportButton() {
 }
 
 void CZorMonitorDlg::Refresh() {
+  // A window shown while the server is waited for runs its own event loop, in which the timer
+  // may tick again: one refresh at a time.
+  if (refreshing_) return;
+  refreshing_ = true;
+  struct Done {
+    bool& flag;
+    ~Done() { flag = false; }
+  } done{refreshing_};
   WaitCursor wait;
   InfoFields fields;
   const bool complete = questions_ != nullptr &&

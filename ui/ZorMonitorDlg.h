@@ -136,6 +136,7 @@ class CZorMonitorDlg : public CResizingDlg, public PageHost, public CommandTarge
   bool ownsServerList_ = false;
   bool closing_ = false;
   bool reportOffered_ = false;
+  bool refreshing_ = false;
 };
 
 }  // namespace zor::ui

@@ -3,6 +3,7 @@
 #include <QLineEdit>
 #include <QTreeWidget>
 #include <chrono>
+#include <functional>
 
 #include "app/MonitorSettings.h"
 #include "serverdata/ShownComputerName.h"
@@ -439,11 +440,14 @@ class RetryingUser final : public platform::UserInteraction {
   }
   int WaitForServer(const platform::WaitForServerRequest&) override {
     ++waits;
-    if (waits > 20) return platform::kWaitGiveUp;
+    if (duringWait) duringWait();
+    if (waits > giveUpAfter) return platform::kWaitGiveUp;
     std::this_thread::sleep_for(500ms);
     return platform::kWaitTryAgain;
   }
   int waits = 0;
+  int giveUpAfter = 20;
+  std::function<void()> duringWait;
 };
 
 TEST_F(MonitorDialogTest, KillingThePrimaryMovesTheWindowToTheStandby) {
@@ -562,6 +566,31 @@ TEST_F(MonitorDialogTest, ClosedMaximisedReopensMaximisedWithItsNormalSizeKept) 
   ASSERT_TRUE(again->Create(error));
   EXPECT_TRUE(again->RememberedMaximised());
   EXPECT_EQ(again->size(), again->minimumSize() + QSize(10, 10));
+}
+
+}  // namespace
+}  // namespace zor::test
+
+namespace zor::test {
+namespace {
+
+TEST_F(MonitorDialogTest, ATimerTickWhileTheServerIsWaitedForDoesNotRefreshAgain) {
+  ASSERT_NE(StartServer("WINSRV", "--role standalone"), 0);
+  const pid_t server = lastPid_;
+  RetryingUser waiting;
+  waiting.giveUpAfter = 0;
+  manager_.SetUserInteraction(&waiting);
+  AddUserSettings(kSelectWinsrv);
+  auto dialog = Open();
+  ASSERT_TRUE(dialog);
+  // The wait window's event loop delivers a timer tick.
+  waiting.duringWait = [&] { dialog->Refresh(); };
+  StopProcess(server, SIGKILL);
+  dialog->Refresh();
+  EXPECT_EQ(waiting.waits, 1);
+  EXPECT_EQ(manager_.CurrentServer()->AbortState(), CMonitorRdsServer::kGivenUp);
+  for (int i = 0; i < 6; ++i) EXPECT_TRUE(Info(*dialog, i).isEmpty()) << i;
+  EXPECT_EQ(dialog->UserPage()->Model().rowCount(), 0);
 }
 
 }  // namespace
