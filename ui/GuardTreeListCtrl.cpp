@@ -48,20 +48,14 @@ void CGuardTreeListCtrl::SelectRow(int row) {
 void CGuardTreeListCtrl::keyPressEvent(QKeyEvent* event) {
   const bool keysOff = keysOff_;  // as it was before the view handled the key
   QTreeView::keyPressEvent(event);
+  const int key = event->key();
+  const bool command = key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Escape;
+  if (!command) return;
+  // Enter and Escape end here: they reach the dialog only as the owner's commands, so a list that
+  // does not forward them closes nothing.
+  event->accept();
   if (keysOff || owner_ == nullptr || !hasFocus() || !forwardKeys_) return;
-  switch (event->key()) {
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-      event->accept();
-      owner_->OnCommand(kCommandOk);
-      break;
-    case Qt::Key_Escape:
-      event->accept();
-      owner_->OnCommand(kCommandCancel);
-      break;
-    default:
-      break;
-  }
+  owner_->OnCommand(key == Qt::Key_Escape ? kCommandCancel : kCommandOk);
 }
 
 }  // namespace zor::ui

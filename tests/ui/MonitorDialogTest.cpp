@@ -595,3 +595,49 @@ TEST_F(MonitorDialogTest, ATimerTickWhileTheServerIsWaitedForDoesNotRefreshAgain
 
 }  // namespace
 }  // namespace zor::test
+
+namespace zor::test {
+namespace {
+
+TEST_F(MonitorDialogTest, EscapeInAListReachesTheDialogOnlyWhenForwarded) {
+  auto dialog = Open();
+  ASSERT_TRUE(dialog);
+  ui::CGuardTreeListCtrl* list = dialog->UserPage()->TreeList();
+  dialog->activateWindow();
+  list->setFocus();
+  list->SetForwardKeys(false);
+  QTest::keyClick(list, Qt::Key_Escape);
+  EXPECT_TRUE(dialog->isVisible());
+  list->SetForwardKeys(true);
+  QTest::keyClick(list, Qt::Key_Escape);
+  EXPECT_FALSE(dialog->isVisible()) << "Cancel closed the dialog";
+}
+
+}  // namespace
+}  // namespace zor::test
+
+namespace zor::test {
+namespace {
+
+TEST_F(MonitorDialogTest, ShowingAPageAgainAsksNothingARefreshAsksAgain) {
+  const std::string log = dir_.str() + "/questions.log";
+  ASSERT_NE(StartServer("WINSRV", "--role standalone --log " + Quote(log)), 0);
+  AddUserSettings(std::string(kSelectWinsrv) + "\"CurrentPage\"=dword:00000002");
+  auto dialog = Open();
+  ASSERT_TRUE(dialog);
+  auto asked = [&] {
+    const std::string text = TempDir::Read(log);
+    int count = 0;
+    for (std::size_t at = 0; (at = text.find("3013 p1", at)) != std::string::npos; ++at) ++count;
+    return count;
+  };
+  EXPECT_EQ(asked(), 1);
+  dialog->Tabs()->setCurrentIndex(CZorMonitorDlg::kUserPage);
+  dialog->Tabs()->setCurrentIndex(CZorMonitorDlg::kConfigPage);
+  EXPECT_EQ(asked(), 1);
+  QTest::keyClick(dialog.get(), Qt::Key_F5);
+  EXPECT_EQ(asked(), 2);
+}
+
+}  // namespace
+}  // namespace zor::test
