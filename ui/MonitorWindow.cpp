@@ -32,6 +32,9 @@ int RunMonitorWindow(CMonitorManagerCL& manager, const CLITFile& names, int& arg
     return 0;
   }
   QApplication application(argc, argv);
+  // Messages, the credential prompt and the wait for a lost server reach the user through the
+  // process's user interaction (platform::SetCurrentUserInteraction); the window's own dialogs
+  // for them are installed here when the build has them, standard error serves until then.
   const CLITNameSource nameSource(names);
   ui::CZorMonitorDlg dialog(manager, &nameSource);
   QString error;
