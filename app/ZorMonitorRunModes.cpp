@@ -2,7 +2,9 @@
 
 #include "app/BatchReportRun.h"
 #include "app/LITNameSource.h"
+#include "app/MonitorSettings.h"
 #include "platform/UserInteraction.h"
+#include "serverdata/ShownComputerName.h"
 
 namespace zor {
 
@@ -14,8 +16,15 @@ int ZorMonitorRunModes::RunBatchReport(CMonitorManagerCL& manager,
 }
 
 int ZorMonitorRunModes::RunMonitorDialog(CMonitorManagerCL& manager) {
-  UnavailableRunModes unavailable;
-  return unavailable.RunMonitorDialog(manager);
+  // The window shows computer names whole or cut as the settings say.
+  SetFullLoginNameSource(&FullLoginNameSwitch);
+  if (!window_) {
+    UnavailableRunModes unavailable;
+    return unavailable.RunMonitorDialog(manager);
+  }
+  window_(manager);
+  // Monitor mode ends with 0 whatever happened in it.
+  return 0;
 }
 
 }  // namespace zor

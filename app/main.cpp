@@ -3,6 +3,7 @@
 // Exit status of a batch run ("-createreport"): 0 the report was written; 1 no connection, no
 // reporting offered, or the report run failed or had nothing to write; 2 an argument failed its
 // check; 3 no language module. Monitor mode ends with 0.
+#include "app/MonitorWindow.h"
 #include "app/ZorMonitorApp.h"
 #include "app/ZorMonitorRunModes.h"
 #include "platform/rpc/GrpcTransport.h"
@@ -11,7 +12,10 @@ int main(int argc, char** argv) {
   // Servers that are not in this process are reached over gRPC.
   zor::platform::InstallGrpcTransport();
   zor::CZorMonitorApp& app = zor::CZorMonitorApp::Instance();
-  zor::ZorMonitorRunModes modes(app.NameTable());
+  // The window system is started only in monitor mode, so batch runs stay headless.
+  zor::ZorMonitorRunModes modes(app.NameTable(), [&](zor::CMonitorManagerCL& manager) {
+    return zor::RunMonitorWindow(manager, app.NameTable(), argc, argv);
+  });
   const int status = app.InitInstance(argc, argv, modes);
   app.ExitInstance();
   return status;

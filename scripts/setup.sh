@@ -5,7 +5,7 @@ set -euo pipefail
 packages=(
   cmake ninja-build g++ pkg-config ccache
   qt6-base-dev qt6-base-dev-tools qt6-tools-dev qt6-tools-dev-tools
-  libqt6opengl6-dev libgl-dev libxkbcommon-dev
+  libqt6opengl6-dev libgl-dev libxkbcommon-dev qt6-svg-dev libqt6svg6
   libgrpc++-dev protobuf-compiler-grpc libprotobuf-dev protobuf-compiler
   libxml2-dev libsecret-1-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev

@@ -53,13 +53,21 @@ TEST(ResourceBundleTest, ReadsTheBuiltLanguageModule) {
 
   std::vector<ResourceBundle::Child> children;
   ASSERT_EQ(bundle.List("", children), 0);
-  EXPECT_THAT(Names(children), testing::UnorderedElementsAre("icons/", "strings.txt", "version"));
+  EXPECT_THAT(Names(children),
+              testing::UnorderedElementsAre("icons/", "strings.txt", "templates/", "version"));
   ASSERT_EQ(bundle.List("icons", children), 0);
   std::size_t sources = 0;
   for (const auto& entry : std::filesystem::directory_iterator(test::ResourceSources() / "icons")) {
     sources += entry.path().extension() == ".svg";
   }
   EXPECT_EQ(children.size(), sources);
+  // Every dialog template, with the language's texts in place of its text marks.
+  ASSERT_EQ(bundle.List("templates", children), 0);
+  EXPECT_THAT(Names(children),
+              testing::UnorderedElementsAre("8000.ui", "8001.ui", "8002.ui", "8003.ui"));
+  ASSERT_EQ(bundle.Find("templates/8000.ui", data), 0);
+  EXPECT_NE(Text(data).find("<string>Server:</string>"), std::string::npos);
+  EXPECT_EQ(Text(data).find("{{2700}}"), std::string::npos);
 }
 
 TEST(ResourceBundleTest, ReadsEveryFormatVersion) {

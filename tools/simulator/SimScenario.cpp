@@ -8,6 +8,8 @@
 #include <functional>
 #include <sstream>
 
+#include "tools/simulator/SimReportLog.h"
+
 namespace zor::tools {
 namespace {
 
@@ -365,6 +367,13 @@ class Parser {
   bool ConfigKey(const std::string& key, const std::string& value, std::string* problem) {
     long long operation = 0;
     if (!ParseInt(key, 1, 99999, &operation)) return Fail(problem, "operation number expected");
+    // The service's start may be written as any scenario time ("today-3 07:00"); it is answered
+    // in the server's six-number form.
+    std::int64_t started = 0;
+    if (operation == 3020 && ParseSimTime(value, now_, &started)) {
+      s_.config[3020] = SimServerDateTime(started);
+      return true;
+    }
     s_.config[static_cast<std::int32_t>(operation)] = value;
     return true;
   }

@@ -1,0 +1,51 @@
+#include "app/MonitorWindow.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <cstdio>
+#include <cstdlib>
+
+#include "app/LITNameSource.h"
+#include "ui/QtText.h"
+#include "ui/ZorMonitorDlg.h"
+
+namespace zor {
+namespace {
+
+// Without one of these the window system cannot be reached, and Qt would end the process.
+bool DisplayAvailable() {
+  for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"}) {
+    const char* value = std::getenv(name);
+    if (value != nullptr && *value != '\0') return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+int RunMonitorWindow(CMonitorManagerCL& manager, const CLITFile& names, int& argc, char** argv) {
+  if (!DisplayAvailable()) {
+    std::fputs(
+        "zormonitor: no display to open the monitor window on; set DISPLAY, or make a report "
+        "with -createreport.\n",
+        stderr);
+    return 0;
+  }
+  QApplication application(argc, argv);
+  // Messages, the credential prompt and the wait for a lost server reach the user through the
+  // process's user interaction (platform::SetCurrentUserInteraction); the window's own dialogs
+  // for them are installed here when the build has them, standard error serves until then.
+  const CLITNameSource nameSource(names);
+  ui::CZorMonitorDlg dialog(manager, &nameSource);
+  QString error;
+  if (!dialog.Create(error)) {
+    std::fprintf(stderr, "zormonitor: %s\n", error.toLocal8Bit().constData());
+    QMessageBox::critical(nullptr, ui::ToQ(manager.ApplicationName()), error);
+    return 0;
+  }
+  dialog.ShowAsRemembered();
+  dialog.exec();
+  return 0;
+}
+
+}  // namespace zor
