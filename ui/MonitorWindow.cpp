@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <clocale>
 #include <cstdio>
 #include <cstdlib>
 
@@ -32,6 +33,9 @@ int RunMonitorWindow(CMonitorManagerCL& manager, const CLITFile& names, int& arg
     return 0;
   }
   QApplication application(argc, argv);
+  // Qt takes every locale category from the environment; numbers are written and read with the C
+  // library in the "C" form (reports, server files), as in the batch modes.
+  std::setlocale(LC_NUMERIC, "C");
   // Messages, the credential prompt and the wait for a lost server reach the user through the
   // process's user interaction (platform::SetCurrentUserInteraction); the window's own dialogs
   // for them are installed here when the build has them, standard error serves until then.
