@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Runs every built fuzz target for a few seconds from its seed corpus (fuzz/corpus/<name>/) with
 # its dictionary (fuzz/dict/<name>.dict), replaying the inputs that once found a fault
-# (fuzz/regressions/<name>/) first. The seeds must be those that fuzz/seeds.py writes.
+# (fuzz/regressions/<name>/) first. The seeds must be those that fuzz/seeds.py writes. An input may
+# take 25 s: a server answer of the largest size (16 MiB) costs seconds under the sanitizers.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build/fuzz}
@@ -16,7 +17,7 @@ for target in "$build"/fuzz/*_fuzz; do
   cp -r "fuzz/corpus/$name"/. "$work"/
   dirs=("$work")
   [ -d "fuzz/regressions/$name" ] && dirs+=("fuzz/regressions/$name")
-  if "$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
+  if "$target" -max_total_time="$seconds" -timeout=25 -rss_limit_mb=2048 -print_final_stats=1 \
       -dict="fuzz/dict/$name.dict" "${dirs[@]}" >"$work.log" 2>&1; then
     execs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$work.log" | tail -1)
     echo "fuzz $name: ok (${execs:-?} runs)"
