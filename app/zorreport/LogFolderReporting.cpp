@@ -1,4 +1,4 @@
-#include "reporting/zorreport/LogFolderReporting.h"
+#include "app/zorreport/LogFolderReporting.h"
 
 #include "server/LicenseMessage.h"
 

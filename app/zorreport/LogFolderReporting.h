@@ -7,8 +7,8 @@
 #include <cstdint>
 
 #include "app/LITFile.h"
+#include "app/zorreport/ZorReportMessages.h"
 #include "reporting/ReportingBase.h"
-#include "reporting/zorreport/ZorReportMessages.h"
 
 namespace zor {
 

@@ -1,12 +1,12 @@
-#include "reporting/zorreport/ZorReportRun.h"
+#include "app/zorreport/ZorReportRun.h"
 
 #include <sys/stat.h>
 
 #include <new>
 
+#include "app/zorreport/LogFolderReporting.h"
 #include "foundation/FileName.h"
 #include "reporting/ReportPeriod.h"
-#include "reporting/zorreport/LogFolderReporting.h"
 
 namespace zor {
 

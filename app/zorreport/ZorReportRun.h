@@ -6,9 +6,9 @@
 
 #include "app/LITFile.h"
 #include "app/ReportRunCodes.h"
+#include "app/zorreport/ZorReportArgument.h"
+#include "app/zorreport/ZorReportMessages.h"
 #include "foundation/DateTime.h"
-#include "reporting/zorreport/ZorReportArgument.h"
-#include "reporting/zorreport/ZorReportMessages.h"
 
 namespace zor {
 

@@ -15,15 +15,15 @@
 #include "app/LITFile.h"
 #include "app/LanguageResource.h"
 #include "app/ZorMonitorApp.h"
+#include "app/zorreport/ZorReportArgument.h"
+#include "app/zorreport/ZorReportMessages.h"
+#include "app/zorreport/ZorReportRun.h"
 #include "foundation/CodePage.h"
 #include "foundation/DateTime.h"
 #include "foundation/FileName.h"
 #include "platform/Diagnostics.h"
 #include "platform/ModuleVersionSource.h"
 #include "platform/UserInteraction.h"
-#include "reporting/zorreport/ZorReportArgument.h"
-#include "reporting/zorreport/ZorReportMessages.h"
-#include "reporting/zorreport/ZorReportRun.h"
 
 int main(int argc, char** argv) {
   using namespace zor;

@@ -9,11 +9,11 @@
 #include <vector>
 
 #include "app/LITFile.h"
+#include "app/zorreport/ZorReportRun.h"
 #include "platform/MemoryRegistry.h"
 #include "platform/ResourceBundle.h"
 #include "platform/ResourceModule.h"
 #include "platform/UserInteraction.h"
-#include "reporting/zorreport/ZorReportRun.h"
 #include "support/BundleImage.h"
 #include "support/ScopedSystemRegistry.h"
 #include "support/TempDir.h"
