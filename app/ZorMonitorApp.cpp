@@ -19,6 +19,7 @@
 #include "server/ComSetup.h"
 #include "server/FileVersionInfo.h"
 #include "server/LicenseMessage.h"
+#include "server/RegistryInstallDirectories.h"
 
 namespace zor {
 namespace {
@@ -37,6 +38,9 @@ int CZorMonitorApp::InitInstance(int argc, const char* const* argv, RunModes& mo
   // without a format of their own. Numbers keep the C library's form.
   std::setlocale(LC_CTYPE, "");
   std::setlocale(LC_TIME, "");
+  // The installation's directories, as its settings name them.
+  static RegistryInstallDirectories installDirectories;
+  SetInstallDirectoryResolver(&installDirectories);
 
   std::int32_t hresult = 0;
   InitialiseCom(hresult);  // start-up goes on whatever it answers

@@ -24,12 +24,16 @@
 #include "platform/Diagnostics.h"
 #include "platform/ModuleVersionSource.h"
 #include "platform/UserInteraction.h"
+#include "server/RegistryInstallDirectories.h"
 
 int main(int argc, char** argv) {
   using namespace zor;
   // The user's locale for 8-bit text and for dates and times; numbers keep the C library's form.
   std::setlocale(LC_CTYPE, "");
   std::setlocale(LC_TIME, "");
+  // The installation's directories, as its settings name them.
+  static RegistryInstallDirectories installDirectories;
+  SetInstallDirectoryResolver(&installDirectories);
 
   CZorReportArgument args;
   ParseZorReportCommandLine(args, argc, argv);

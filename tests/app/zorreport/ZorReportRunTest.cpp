@@ -14,7 +14,9 @@
 #include "platform/ResourceBundle.h"
 #include "platform/ResourceModule.h"
 #include "platform/UserInteraction.h"
+#include "server/RegistryInstallDirectories.h"
 #include "support/BundleImage.h"
+#include "support/ScopedInstallDirectories.h"
 #include "support/ScopedSystemRegistry.h"
 #include "support/TempDir.h"
 
@@ -122,6 +124,8 @@ class ZorReportRunTest : public ::testing::Test {
   std::filesystem::path logs_;
   platform::MemoryRegistry registry_;  // no ZOR installation
   test::ScopedSystemRegistry registry_scope_;
+  RegistryInstallDirectories directories_;
+  test::ScopedInstallDirectories directories_scope_{directories_};
   FixedClock clock_{DateTimeValue::FromParts(2024, 6, 15, 10, 0, 0)};
   std::unique_ptr<platform::ResourceModule> module_;
   CLITFile names_;
