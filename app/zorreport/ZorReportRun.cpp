@@ -16,7 +16,7 @@ bool IsDirectory(const String& path) {
   return ::stat(ToUtf8(path).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-CZorReportRun::CZorReportRun(const CLITFile& names, CZorReportMessages& messages,
+CZorReportRun::CZorReportRun(const NameSource* names, CZorReportMessages& messages,
                              const Clock& clock)
     : names_(names), messages_(messages), clock_(clock) {}
 

@@ -13,6 +13,7 @@
 
 #include "app/InstallSettings.h"
 #include "app/LITFile.h"
+#include "app/LITNameSource.h"
 #include "app/LanguageResource.h"
 #include "app/ZorMonitorApp.h"
 #include "app/zorreport/ZorReportArgument.h"
@@ -75,6 +76,7 @@ int main(int argc, char** argv) {
     }
   }
 
-  CZorReportRun run(names, messages, SystemClock());
+  const CLITNameSource nameSource(names);
+  CZorReportRun run(&nameSource, messages, SystemClock());
   return run.Run(args);
 }
