@@ -1,75 +1,34 @@
 #include "app/zorreport/ZorReportRun.h"
 
-#include <sys/stat.h>
-
 #include <new>
 
+#include "app/ReportRunChecks.h"
 #include "app/zorreport/LogFolderReporting.h"
-#include "foundation/FileName.h"
-#include "reporting/ReportPeriod.h"
 
 namespace zor {
-
-bool IsDirectory(const String& path) {
-  if (path.empty()) return false;
-  struct stat st {};
-  return ::stat(ToUtf8(path).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
 
 CZorReportRun::CZorReportRun(const NameSource* names, CZorReportMessages& messages,
                              const Clock& clock)
     : names_(names), messages_(messages), clock_(clock) {}
 
-void CZorReportRun::Fail(std::int32_t id, const String& text) {
-  status_ = id;
-  messages_.Show(id, 0, text);
-}
-
-String CZorReportRun::CheckFolder(const String& text) {
-  if (!IsDirectory(text)) {
-    Fail(kMsgFolderMissing, text);
-    return String();
-  }
-  return text;
-}
-
 int CZorReportRun::Run(const CZorReportArgument& args) {
   status_ = 0;
   try {
-    // The definition file.
-    if (args.DefinitionFile().empty()) {
-      Fail(kMsgNoDefinition);
-    } else if (CFileName definition(args.DefinitionFile()); !definition.Exists()) {
-      Fail(kMsgDefinitionMissing, args.DefinitionFile());
-    }
-
-    // The period.
-    CReportPeriod period;
-    period.Compute(args.LastDays(), args.LastHours(), args.From(), args.To(), args.Utc(), clock_);
-    for (const CReportPeriod::Message& m : period.Messages()) {
-      messages_.Show(m.id, 0, m.texts.empty() ? String() : m.texts[0],
-                     m.texts.size() > 1 ? m.texts[1] : String());
-    }
-    if (period.Status() != 0) status_ = period.Status();
-    if (period.EndsRun()) return kCheckFailed;
+    CReportRunChecks checks([this](std::int32_t id, const String& text1,
+                                   const String& text2) { messages_.Show(id, 0, text1, text2); },
+                            clock_);
+    checks.CheckDefinition(args.DefinitionFile(), false);
+    const bool periodRead = checks.CheckPeriod(args);
+    status_ = checks.Status();
+    if (!periodRead) return kCheckFailed;
 
     // The log folders: the given one, else the data folder of a ZOR installation.
-    String primary;
-    if (!args.LogFolder().empty()) {
-      primary = CheckFolder(args.LogFolder());
-    } else {
-      CFileName data;
-      data.SetDirectory(CFileName::kZorDataRoot);
-      if (IsDirectory(data.GetDirectory())) {
-        primary = data.GetDirectory();
-      } else {
-        Fail(kMsgNoDefaultFolder);
-      }
-    }
-    String standby = primary;
-    if (!args.StandbyFolder().empty()) standby = CheckFolder(args.StandbyFolder());
-
-    if (status_ != 0) return kCheckFailed;
+    const String primary = args.LogFolder().empty() ? checks.DefaultLogFolder()
+                                                    : checks.CheckLogFolder(args.LogFolder());
+    const String standby =
+        args.StandbyFolder().empty() ? primary : checks.CheckLogFolder(args.StandbyFolder());
+    status_ = checks.Status();
+    if (checks.Failed()) return kCheckFailed;
 
     CLogFolderReporting driver(names_, messages_);
     driver.SetDefinitionFile(args.DefinitionFile());
@@ -79,7 +38,7 @@ int CZorReportRun::Run(const CZorReportArgument& args) {
     // Messages are kept back by the message facility in a silent run, so the engine reports
     // every outcome and the run can tell a written report from one that was not.
     driver.SetDriverContext(false, nullptr, nullptr);
-    const bool ok = driver.CreateReport(period.FromUtc(), period.ToUtc(), true);
+    const bool ok = driver.CreateReport(checks.Period().FromUtc(), checks.Period().ToUtc(), true);
     if (!ok) return kNotWritten;
     if (messages_.Produced(kMsgReportWritten)) return kWritten;
     return messages_.Produced(kMsgReportIncomplete) ? kIncomplete : kNotWritten;

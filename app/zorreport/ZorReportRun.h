@@ -26,17 +26,10 @@ class CZorReportRun : public CReportRunCodes {
   std::int32_t CheckStatus() const { return status_; }
 
  private:
-  void Fail(std::int32_t id, const String& text = String());
-  // The folder of a log folder switch, or empty after its check failed.
-  String CheckFolder(const String& text);
-
   const NameSource* names_;
   CZorReportMessages& messages_;
   const Clock& clock_;
   std::int32_t status_ = 0;
 };
-
-// True when the path names an existing directory.
-bool IsDirectory(const String& path);
 
 }  // namespace zor
