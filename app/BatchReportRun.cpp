@@ -44,9 +44,9 @@ void CBatchReportRun::TellServerLost(const String& serverName, const String& dir
   }
 }
 
-void CBatchReportRun::Fail(std::int32_t id, const String& text1) {
+void CBatchReportRun::Fail(std::int32_t id, const String& text1, const String& text2) {
   status_ = id;
-  if (!silent_) Show(id, text1);
+  if (!silent_) Show(id, text1, text2);
 }
 
 int CBatchReportRun::Run(const CZorMonitorArgument& args) {

@@ -39,7 +39,7 @@ class CBatchReportRun : public CReportRunCodes {
  private:
   int RunConnected(const CZorMonitorArgument& args);
   // Sets the status and shows the message unless silent.
-  void Fail(std::int32_t id, const String& text1 = String());
+  void Fail(std::int32_t id, const String& text1 = String(), const String& text2 = String());
   void Show(std::int32_t id, const String& text1 = String(), const String& text2 = String());
   // The server was given up during the run: said on the screen, or for a silent run kept in the
   // failure file of `directory` (the report's folder; empty for the current directory).
