@@ -1,13 +1,10 @@
 #include "app/BatchReportRun.h"
 
-#include <sys/stat.h>
-
 #include <new>
 #include <optional>
 #include <vector>
 
-#include "foundation/FileName.h"
-#include "reporting/ReportPeriod.h"
+#include "app/ReportRunChecks.h"
 #include "reporting/Reporting.h"
 #include "server/LicenseMessage.h"
 #include "server/ReportingOffer.h"
@@ -17,15 +14,6 @@
 #include "serverdata/RdsServerQuestions.h"
 
 namespace zor {
-namespace {
-
-bool IsDirectory(const String& path) {
-  if (path.empty()) return false;
-  struct stat st {};
-  return ::stat(ToLocal(path).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
-}  // namespace
 
 CBatchReportRun::CBatchReportRun(CMonitorManagerCL& manager, const NameSource* names,
                                  const Clock& clock)
@@ -63,7 +51,6 @@ void CBatchReportRun::Fail(std::int32_t id, const String& text1, const String& t
 
 int CBatchReportRun::Run(const CZorMonitorArgument& args) {
   status_ = 0;
-  checkFailed_ = false;
   silent_ = args.Silent();
   if (args.ServerName().empty()) {
     // Shown even in a silent run: nothing else would tell that the run could not start.
@@ -102,57 +89,33 @@ int CBatchReportRun::RunConnected(const CZorMonitorArgument& args) {
     Fail(kMsgNoReporting, u"Reporting");
   }
 
-  // The definition file.
-  if (args.DefinitionFile().empty()) {
-    Fail(kMsgNoDefinition);
-    checkFailed_ = true;
-  }
-  if (CFileName definition(args.DefinitionFile()); !definition.Exists()) {
-    Fail(kMsgDefinitionMissing, args.DefinitionFile());
-    checkFailed_ = true;
-  }
-
-  // The period.
-  CReportPeriod period;
-  period.Compute(args.LastDays(), args.LastHours(), args.From(), args.To(), args.Utc(), clock_);
-  if (!silent_) {
-    for (const CReportPeriod::Message& m : period.Messages()) {
-      Show(m.id, m.texts.empty() ? String() : m.texts[0],
-           m.texts.size() > 1 ? m.texts[1] : String());
-    }
-  }
-  if (period.Status() != 0) {
-    status_ = period.Status();
-    checkFailed_ = true;
-  }
-  if (period.EndsRun()) return kCheckFailed;
+  // The checks. Their messages are shown unless silent.
+  CReportRunChecks checks(
+      [this](std::int32_t id, const String& text1, const String& text2) {
+        if (!silent_) Show(id, text1, text2);
+      },
+      clock_);
+  checks.CheckDefinition(args.DefinitionFile(), true);
+  const bool periodRead = checks.CheckPeriod(args);
+  if (checks.Failed()) status_ = checks.Status();
+  if (!periodRead) return kCheckFailed;
+  const CReportPeriod& period = checks.Period();
 
   CReporting driver(server, names_, manager_.ResourceModule());
 
   // The log folder of a report read directly from the day files.
   if (args.ReadDirect()) {
-    String folder;
-    if (!args.LogFolder().empty()) {
-      if (IsDirectory(args.LogFolder())) {
-        folder = args.LogFolder();
-      } else {
-        Fail(kMsgFolderMissing, args.LogFolder());
-        checkFailed_ = true;
-      }
-    } else {
-      CFileName data;
-      data.SetDirectory(CFileName::kZorDataRoot);
-      folder = data.GetDirectory();
-      if (!IsDirectory(folder)) {
-        Fail(kMsgNoDefaultFolder);
-        checkFailed_ = true;
-      }
-    }
+    const String folder = args.LogFolder().empty() ? checks.DefaultLogFolder()
+                                                   : checks.CheckLogFolder(args.LogFolder());
     driver.SetLogDirectory(folder);
     driver.SetStandbyLogDirectory(folder);
   }
 
-  if (status_ != 0) return checkFailed_ ? kCheckFailed : kNotWritten;
+  if (checks.Failed()) {
+    status_ = checks.Status();
+    return kCheckFailed;
+  }
+  if (status_ != 0) return kNotWritten;
 
   std::vector<CPacketData> packets;
   CRdsServerQuestions questions(*server);

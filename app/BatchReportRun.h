@@ -50,7 +50,6 @@ class CBatchReportRun : public CReportRunCodes {
   const Clock& clock_;
   platform::UserInteraction* interaction_ = nullptr;
   bool silent_ = false;
-  bool checkFailed_ = false;
   std::int32_t status_ = 0;
 };
 

@@ -6,7 +6,6 @@
 #include "app/QrvGuardRegistry.h"
 #include "foundation/Format.h"
 #include "platform/RegistryHiveFile.h"
-#include "platform/UserLocale.h"
 
 namespace zor {
 namespace {
@@ -107,11 +106,6 @@ std::uint16_t ReadLanguageSetting() {
   if (reg.OpenKey() != 0) return 0;
   return static_cast<std::uint16_t>(static_cast<std::uint32_t>(reg.ReadDword(u"Language", 0)) &
                                     0xFFFF);
-}
-
-std::uint16_t UiLanguageId() {
-  std::uint16_t id = ReadLanguageSetting();
-  return id != 0 ? id : platform::UserDefaultLanguageId();
 }
 
 std::int32_t FullLoginNameSwitch() {

@@ -36,8 +36,6 @@ long WriteRefreshTime(std::int32_t seconds);
 
 // The low 16 bits of "Language" in the monitor key; 0 when missing or zero there.
 std::uint16_t ReadLanguageSetting();
-// ReadLanguageSetting, or the user's default language when that gives 0.
-std::uint16_t UiLanguageId();
 
 // "FullLoginName" of the tools key "MonitoringDlg", else of the monitor key, else 0; read once
 // and kept for the rest of the process. Above 0: login names are shown whole.

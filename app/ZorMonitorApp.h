@@ -61,15 +61,4 @@ class CZorMonitorApp {
   std::uint16_t requested_language_id_ = 0;
 };
 
-// The "Language" value of the monitor's settings when its low 16 bits are not 0, else the user's
-// default language.
-std::uint16_t ChooseLanguageId();
-
-// Full path of the running program's file.
-String OwnModulePath();
-
-// Shows an error of the language loader in a plain message with an OK button, titled with the
-// program's file name as no text of a language module is there.
-void ShowLoaderError(const String& programPath, const String& text);
-
 }  // namespace zor

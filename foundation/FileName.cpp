@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/Registry.h"
+#include "foundation/InstallDirectoryResolver.h"
 
 namespace zor {
 namespace {
@@ -29,50 +29,31 @@ String HostTemporaryDirectory() {
   return FromUtf8(dir != nullptr && *dir != '\0' ? dir : "/tmp");
 }
 
-struct InstallDirectory {
-  int location;
-  const char16_t* key;
-  const char16_t* value;
-};
-
-// The install directories of the ZOR software, under the local-machine hive.
-constexpr InstallDirectory kInstallDirectories[] = {
-    {CFileName::kOvkCommonRoot, u"Software\\TALVO\\OVK\\InstallInfo\\Directories", u"CommonRoot"},
-    {CFileName::kLicenseCommonRoot, u"Software\\TALVO\\License\\InstallInfo\\Directories",
-     u"CommonRoot"},
-    {CFileName::kZorCommonRoot, u"Software\\TALVO\\ZOR\\InstallInfo\\Directories", u"CommonRoot"},
-    {CFileName::kOvkDataRoot, u"Software\\TALVO\\OVK\\InstallInfo\\Directories", u"DataRoot"},
-    {CFileName::kOvkProgramRoot, u"Software\\TALVO\\OVK\\InstallInfo\\Directories", u"ProgramRoot"},
-    {CFileName::kOvkInstallCommonRoot, u"Software\\TALVO\\OVK\\InstallData", u"CommonRoot"},
-    {CFileName::kLicenseInstallCommonRoot, u"Software\\TALVO\\License\\InstallData", u"CommonRoot"},
-    {CFileName::kZorInstallCommonRoot, u"Software\\TALVO\\ZOR\\InstallData", u"CommonRoot"},
-    {CFileName::kZorDataRoot, u"Software\\TALVO\\ZOR\\InstallInfo\\Directories", u"DataRoot"},
-    {CFileName::kZorProgramRoot, u"Software\\TALVO\\ZOR\\InstallInfo\\Directories", u"ProgramRoot"},
-    {CFileName::kLicenseDataRoot, u"Software\\TALVO\\License\\InstallInfo\\Directories",
-     u"DataRoot"},
-    {CFileName::kLicenseProgramRoot, u"Software\\TALVO\\License\\InstallInfo\\Directories",
-     u"ProgramRoot"},
-};
-
-// A string value of the local-machine hive; empty when the key or value is missing or not text.
-String ReadInstallDirectory(const InstallDirectory& entry) {
-  auto& registry = platform::SystemRegistry();
-  if (registry.OpenKey(platform::Hive::LocalMachine, entry.key) != platform::kRegOk)
-    return String();
-  platform::RegValue value;
-  if (registry.QueryValue(platform::Hive::LocalMachine, entry.key, entry.value, value) !=
-          platform::kRegOk ||
-      value.type != platform::RegType::String) {
-    return String();
-  }
-  return value.text;
+String HostInstallDirectory(int location) {
+  const InstallDirectoryResolver* resolver = CurrentInstallDirectoryResolver();
+  return resolver != nullptr ? resolver->Resolve(location) : String();
 }
+
+constexpr int kInstallLocations[] = {
+    CFileName::kOvkCommonRoot,
+    CFileName::kLicenseCommonRoot,
+    CFileName::kZorCommonRoot,
+    CFileName::kOvkDataRoot,
+    CFileName::kOvkProgramRoot,
+    CFileName::kOvkInstallCommonRoot,
+    CFileName::kLicenseInstallCommonRoot,
+    CFileName::kZorInstallCommonRoot,
+    CFileName::kZorDataRoot,
+    CFileName::kZorProgramRoot,
+    CFileName::kLicenseDataRoot,
+    CFileName::kLicenseProgramRoot,
+};
 
 }  // namespace
 
 const PathStyle& PathStyle::Host() {
   static const PathStyle style{u'/', &PathStyle::IsAbsoluteHost, &HostCurrentDirectory,
-                               &HostTemporaryDirectory};
+                               &HostTemporaryDirectory, &HostInstallDirectory};
   return style;
 }
 
@@ -83,6 +64,13 @@ bool PathStyle::IsAbsoluteHost(StringView directory) {
 bool PathStyle::IsAbsoluteWindows(StringView directory) {
   return directory.size() >= 3 &&
          (directory[1] == u':' || (directory[0] == u'\\' && directory[1] == u'\\'));
+}
+
+bool CFileName::IsInstallLocation(int location) {
+  for (const int id : kInstallLocations) {
+    if (id == location) return true;
+  }
+  return false;
 }
 
 CFileName::CFileName() : style_(&PathStyle::Host()) {}
@@ -163,22 +151,14 @@ const String& CFileName::GetFullPath() {
 void CFileName::SetDirectory(int location, const String& text, std::uint32_t /*accessFlags*/) {
   fullPath_.clear();
   directory_.clear();
-  bool fromRegistry = false;
-  for (const auto& entry : kInstallDirectories) {
-    if (entry.location == location) {
-      directory_ = ReadInstallDirectory(entry);
-      fromRegistry = true;
-      break;
-    }
-  }
-  if (!fromRegistry) {
-    if (location == kTemporaryDirectory) {
-      if (style_->temporaryDirectory) directory_ = style_->temporaryDirectory();
-    } else if (location == kCurrentDirectory) {
-      if (style_->currentDirectory) directory_ = style_->currentDirectory();
-    } else {
-      directory_ = text;
-    }
+  if (IsInstallLocation(location)) {
+    if (style_->installDirectory) directory_ = style_->installDirectory(location);
+  } else if (location == kTemporaryDirectory) {
+    if (style_->temporaryDirectory) directory_ = style_->temporaryDirectory();
+  } else if (location == kCurrentDirectory) {
+    if (style_->currentDirectory) directory_ = style_->currentDirectory();
+  } else {
+    directory_ = text;
   }
   if (!directory_.empty() && directory_.back() != style_->separator) {
     directory_ += style_->separator;

@@ -10,15 +10,18 @@
 namespace zor {
 
 // How paths are spelled: the separator, what counts as an absolute directory, and where the
-// current and temporary directories come from. The host style is the file system's; others
-// serve to handle paths written for another system.
+// current, temporary and install directories come from. The host style is the file system's;
+// others serve to handle paths written for another system.
 struct PathStyle {
   char16_t separator = u'/';
   std::function<bool(StringView directory)> isAbsolute;
   std::function<String()> currentDirectory;
   std::function<String()> temporaryDirectory;
+  // The directory of an install location id (see CFileName::IsInstallLocation).
+  std::function<String(int location)> installDirectory;
 
-  // '/', absolute when it begins with '/', the process's directories ($TMPDIR or /tmp).
+  // '/', absolute when it begins with '/', the process's directories ($TMPDIR or /tmp), the
+  // install directories of the process's InstallDirectoryResolver.
   static const PathStyle& Host();
   static bool IsAbsoluteHost(StringView directory);
   // Absolute with at least three characters and a drive colon second, or two leading backslashes.
@@ -46,6 +49,9 @@ class CFileName {
     kGivenText = -1,
   };
 
+  // The location ids whose directory the installation names (the ids from -24 to -8 above).
+  static bool IsInstallLocation(int location);
+
   CFileName();
   explicit CFileName(const String& path);
   // `style` must outlive the object and its copies.
@@ -59,7 +65,8 @@ class CFileName {
   void SetPath(const String& path);
   // The whole path; rebuilt as directory + base name + "." + extension when a part changed.
   const String& GetFullPath();
-  // Directory from a standard location or from `text`; a trailing separator is added.
+  // Directory from a standard location or from `text`; a trailing separator is added. An install
+  // location the installation names no directory for gives an empty directory.
   // `accessFlags` names a registry view where the platform has several; the store has one.
   void SetDirectory(int location, const String& text = String(), std::uint32_t accessFlags = 0);
   // Base name and extension from a name without a directory.

@@ -8,8 +8,10 @@
 
 #include "app/LITFile.h"
 #include "platform/MemoryRegistry.h"
+#include "server/RegistryInstallDirectories.h"
 #include "support/NameTableImage.h"
 #include "support/ScopedCodePage.h"
+#include "support/ScopedInstallDirectories.h"
 #include "support/ScopedSystemRegistry.h"
 #include "support/TempDir.h"
 
@@ -43,6 +45,8 @@ class LITFileTest : public testing::Test {
   test::TempDir dir_;
   platform::MemoryRegistry registry_;
   test::ScopedSystemRegistry installed_{registry_};
+  RegistryInstallDirectories directories_;
+  test::ScopedInstallDirectories directoriesInstalled_{directories_};
 };
 
 TEST_F(LITFileTest, NamesComeFromTheTwoTablesAndNumbersStandInForMissingOnes) {

@@ -9,7 +9,9 @@
 #include "app/LanguageResource.h"
 #include "platform/MemoryRegistry.h"
 #include "platform/VersionSource.h"
+#include "server/RegistryInstallDirectories.h"
 #include "support/LanguageModules.h"
+#include "support/ScopedInstallDirectories.h"
 #include "support/ScopedSystemRegistry.h"
 #include "support/TempDir.h"
 
@@ -114,6 +116,8 @@ class LoadModuleTest : public testing::Test {
   test::TempDir dir_;
   platform::MemoryRegistry registry_;
   test::ScopedSystemRegistry installed_{registry_};
+  RegistryInstallDirectories directories_;
+  test::ScopedInstallDirectories directoriesInstalled_{directories_};
   FakeVersions versions_;
   std::unique_ptr<platform::ResourceModule> module_;
 };

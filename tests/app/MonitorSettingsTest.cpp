@@ -5,6 +5,7 @@
 
 #include "app/InstallSettings.h"
 #include "app/MonitorSettings.h"
+#include "app/ProgramStart.h"
 #include "platform/FileRegistry.h"
 #include "platform/MemoryRegistry.h"
 #include "platform/UserLocale.h"
@@ -64,7 +65,7 @@ TEST_F(MonitorSettingsTest, WithoutAMonitorKeyTheDefaultsAndFallbacksApply) {
   EXPECT_EQ(ReadClientServerList(), (std::vector<String>{u"c9", u"c0"}));
   EXPECT_EQ(ReadDefaultServer(), u"configured");
   EXPECT_EQ(ReadLanguageSetting(), 0);
-  EXPECT_EQ(UiLanguageId(), platform::UserDefaultLanguageId());
+  EXPECT_EQ(ChooseLanguageId(), platform::UserDefaultLanguageId());
   EXPECT_EQ(FullLoginNameSwitch(), 0);
 }
 
@@ -179,7 +180,7 @@ TEST_F(MonitorSettingsTest, LanguageIsTheLowSixteenBits) {
   for (const Row& row : rows) {
     Load(std::string(kMonitorSection) + "\"Language\"=" + row.value + "\n");
     EXPECT_EQ(ReadLanguageSetting(), row.id) << row.value;
-    EXPECT_EQ(UiLanguageId(), row.id != 0 ? row.id : platform::UserDefaultLanguageId());
+    EXPECT_EQ(ChooseLanguageId(), row.id != 0 ? row.id : platform::UserDefaultLanguageId());
   }
 }
 

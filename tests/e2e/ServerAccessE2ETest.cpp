@@ -38,8 +38,10 @@
 #include "server/MonitorManagerCL.h"
 #include "server/MonitorRdsServer.h"
 #include "server/ProxySettings.h"
+#include "server/RegistryInstallDirectories.h"
 #include "server/ServerFile.h"
 #include "server/TransferText.h"
+#include "support/ScopedInstallDirectories.h"
 #include "support/TempDir.h"
 #include "support/TestCertificates.h"
 
@@ -482,6 +484,9 @@ class ServerAccessE2E : public testing::Test {
   ScopedEnvironment environment_;
   ScriptedUser user_;
   EmptyCredentialStore credentials_;
+  // The server files live in the common data root the settings name, as at start-up.
+  RegistryInstallDirectories directories_;
+  test::ScopedInstallDirectories directoriesInstalled_{directories_};
   std::map<std::string, Simulator> simulators_;
   // Last, so that it logs off before the simulators go.
   CMonitorManagerCL manager_;

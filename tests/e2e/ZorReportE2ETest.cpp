@@ -383,6 +383,48 @@ TEST_F(ZorReportE2ETest, StrangeAndBrokenFilesAreSaidPromptly) {
   EXPECT_NE(o.err.find("fifo.xml"), std::string::npos) << o.err;
 }
 
+// Start-up: without a "Lang:" switch the language of the monitor's settings; the installation's
+// name table is said only when it is there and cannot be read (without one, numbers stand in for
+// names); no language module beside the program or in the installation ends the run with 3.
+TEST_F(ZorReportE2ETest, StartUpLanguageNameTableAndMissingModule) {
+  dir_.Write("users.xml", kUserList);
+  const std::vector<std::string> args{"-Xmlfile:users.xml", "-Zorpath:nolog", "-Lastdays:1"};
+  const std::string head = "Windows Registry Editor Version 5.00\n\n";
+  dir_.Write("registry/HKCU.reg",
+             head + "[Software\\TALVO\\ZorTools\\ZorMonitor]\n\"Language\"=dword:00000407\n");
+  Outcome o = Run(zorreport_, args);
+  EXPECT_EQ(o.status, 2);
+  EXPECT_EQ(o.err.rfind("Bericht [QAV 04.16]", 0), 0u) << o.err;
+  o = Report(args);  // "-Lang:1033" first
+  EXPECT_EQ(o.err.rfind("Report [QAV 04.16]", 0), 0u) << o.err;
+
+  // The installation names its common folder; the name table there is missing, then damaged.
+  dir_.Write("registry/HKLM.reg", head + "[Software\\TALVO\\OVK\\InstallData]\n\"CommonRoot\"=\"" +
+                                      dir_.str() + "/common\"\n");
+  o = Report(args);
+  EXPECT_EQ(o.err.find("TalvoCommon.LIT"), std::string::npos) << o.err;
+  dir_.Write("common/TalvoCommon.LIT", "not a name table");
+  o = Report(args);
+  EXPECT_EQ(o.err.rfind("Report [QAV 11.11]", 0), 0u) << o.err;
+  EXPECT_NE(o.err.find("'" + dir_.str() + "/common/TalvoCommon.LIT'"), std::string::npos) << o.err;
+  EXPECT_NE(o.err.find("Report [QAV 04.16]"), std::string::npos) << o.err;
+  EXPECT_EQ(o.status, 2);
+
+  // A copy of the program with no language folders beside it.
+  fs::create_directories(dir_.path() / "alone");
+  fs::copy_file(zorreport_, dir_.path() / "alone" / "zorreport");
+  o = Run(dir_.path() / "alone" / "zorreport", args);
+  EXPECT_EQ(o.status, 3);
+  EXPECT_NE(o.err.find("'" + dir_.str() + "/alone/en-US/ClientToolsResU.dll'"), std::string::npos)
+      << o.err;
+  EXPECT_NE(o.err.find("Resource not found."), std::string::npos) << o.err;
+  std::vector<std::string> silent = args;
+  silent.push_back("-silent");
+  o = Run(dir_.path() / "alone" / "zorreport", silent);
+  EXPECT_EQ(o.status, 3);
+  EXPECT_EQ(o.out + o.err, "");
+}
+
 TEST_F(ZorReportE2ETest, SilentRunWritesTheReportAndPrintsNothing) {
   GenerateLogs();
   fs::copy_file(SourceRoot() / "examples" / "usage-list.xml", dir_.path() / "usage-list.xml");

@@ -5,11 +5,13 @@
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
-#include <map>
+#include <set>
 #include <string>
+#include <vector>
 
 #include "foundation/FileName.h"
-#include "platform/MemoryRegistry.h"
+#include "foundation/InstallDirectoryResolver.h"
+#include "support/ScopedInstallDirectories.h"
 #include "support/TempDir.h"
 
 namespace zor {
@@ -28,11 +30,11 @@ String ToPosix(StringView windows) {
 
 PathStyle WindowsStyle() {
   return PathStyle{u'\\', &PathStyle::IsAbsoluteWindows, [] { return String(u"D:\\w"); },
-                   [] { return String(u"C:\\Temp"); }};
+                   [] { return String(u"C:\\Temp"); }, nullptr};
 }
 PathStyle PosixStyle() {
   return PathStyle{u'/', &PathStyle::IsAbsoluteHost, [] { return String(u"/w"); },
-                   [] { return String(u"/tmp"); }};
+                   [] { return String(u"/tmp"); }, nullptr};
 }
 
 struct PathCase {
@@ -122,68 +124,66 @@ TEST(FileNameTest, AbsoluteDirectories) {
 }
 
 TEST(FileNameTest, RootCurrentDirectoryIsNotDoubled) {
-  const PathStyle style{u'/', &PathStyle::IsAbsoluteHost, [] { return String(u"/"); }, nullptr};
+  const PathStyle style{u'/', &PathStyle::IsAbsoluteHost, [] { return String(u"/"); }, nullptr,
+                        nullptr};
   CFileName name(style, u"logs/x.rlog");
   EXPECT_EQ(name.GetFullPath(), u"/logs/x.rlog");
 }
 
-class FileNameLocationTest : public ::testing::Test {
- protected:
-  void SetUp() override { platform::SetSystemRegistry(&registry_); }
-  void TearDown() override { platform::SetSystemRegistry(nullptr); }
-  platform::MemoryRegistry registry_;
+// Answers "/root<n>" for location -n and notes every id it was asked for.
+class NumberedInstall : public InstallDirectoryResolver {
+ public:
+  String Resolve(int location) const override {
+    asked.push_back(location);
+    return location == kNone ? String() : FromUtf8("/root" + std::to_string(-location));
+  }
+  static constexpr int kNone = CFileName::kLicenseDataRoot;
+  mutable std::vector<int> asked;
 };
 
-TEST_F(FileNameLocationTest, InstallDirectoriesComeFromTheLocalMachineHive) {
-  struct Row {
-    int location;
-    const char* key;
-    const char* value;
-  };
-  const Row rows[] = {
-      {-24, "OVK\\InstallInfo\\Directories", "CommonRoot"},
-      {-23, "License\\InstallInfo\\Directories", "CommonRoot"},
-      {-22, "ZOR\\InstallInfo\\Directories", "CommonRoot"},
-      {-16, "OVK\\InstallInfo\\Directories", "DataRoot"},
-      {-15, "OVK\\InstallInfo\\Directories", "ProgramRoot"},
-      {-14, "OVK\\InstallData", "CommonRoot"},
-      {-13, "License\\InstallData", "CommonRoot"},
-      {-12, "ZOR\\InstallData", "CommonRoot"},
-      {-11, "ZOR\\InstallInfo\\Directories", "DataRoot"},
-      {-10, "ZOR\\InstallInfo\\Directories", "ProgramRoot"},
-      {-9, "License\\InstallInfo\\Directories", "DataRoot"},
-      {-8, "License\\InstallInfo\\Directories", "ProgramRoot"},
-  };
-  // Each key once, with all of its values.
-  std::map<std::string, std::string> keys;
-  for (const auto& r : rows) {
-    keys[r.key] +=
-        std::string("\"") + r.value + "\"=\"/root" + std::to_string(-r.location) + "\"\n";
-  }
-  std::string hive = "Windows Registry Editor Version 5.00\n";
-  for (const auto& [key, values] : keys) hive += "[Software\\TALVO\\" + key + "]\n" + values;
-  ASSERT_EQ(registry_.Load(platform::Hive::LocalMachine, hive), platform::kRegOk);
-
-  for (const auto& r : rows) {
-    CFileName name;
-    name.SetDirectory(r.location, u"ignored");
-    EXPECT_EQ(name.GetDirectory(), FromUtf8("/root" + std::to_string(-r.location) + "/"))
-        << r.location;
+TEST(FileNameLocationTest, InstallDirectoriesComeFromTheResolverAndOnlyForTheirIds) {
+  const std::set<int> install{-24, -23, -22, -16, -15, -14, -13, -12, -11, -10, -9, -8};
+  NumberedInstall resolver;
+  PathStyle style = PosixStyle();
+  style.installDirectory = [&resolver](int location) { return resolver.Resolve(location); };
+  test::ScopedInstallDirectories installed(resolver);
+  for (int location = -30; location <= 0; ++location) {
+    EXPECT_EQ(CFileName::IsInstallLocation(location), install.count(location) == 1) << location;
+    // Through a style of its own and through the host's, which asks the process's resolver.
+    for (const PathStyle* used : {static_cast<const PathStyle*>(&style), &PathStyle::Host()}) {
+      resolver.asked.clear();
+      CFileName name(*used);
+      name.SetDirectory(location, u"/given");
+      String expected = u"/given/";
+      if (location == NumberedInstall::kNone) {
+        expected.clear();
+      } else if (install.count(location) == 1) {
+        expected = FromUtf8("/root" + std::to_string(-location) + "/");
+      } else if (location == CFileName::kCurrentDirectory) {
+        expected = u"/w/";
+      } else if (location == CFileName::kTemporaryDirectory) {
+        expected = u"/tmp/";
+      }
+      // The host's own current and temporary directories are tested below.
+      const bool hostsOwn = used != &style && (location == CFileName::kCurrentDirectory ||
+                                               location == CFileName::kTemporaryDirectory);
+      if (!hostsOwn) {
+        EXPECT_EQ(name.GetDirectory(), expected) << location;
+      }
+      EXPECT_EQ(resolver.asked,
+                install.count(location) == 1 ? std::vector<int>{location} : std::vector<int>{})
+          << location;
+    }
   }
 }
 
-TEST_F(FileNameLocationTest, MissingOrNonTextValueGivesEmptyDirectory) {
-  ASSERT_EQ(registry_.Load(platform::Hive::LocalMachine,
-                           "Windows Registry Editor Version 5.00\n"
-                           "[Software\\TALVO\\ZOR\\InstallInfo\\Directories]\n"
-                           "\"DataRoot\"=dword:00000001\n"),
-            platform::kRegOk);
-  CFileName name;
-  name.SetDirectory(CFileName::kZorDataRoot);
-  EXPECT_EQ(name.GetDirectory(), u"");
-  name.SetDirectory(CFileName::kLicenseDataRoot);
-  EXPECT_EQ(name.GetDirectory(), u"");
-  EXPECT_TRUE(name.IsEmpty());
+TEST(FileNameLocationTest, WithoutAResolverInstallLocationsAreEmpty) {
+  for (const int location : {CFileName::kZorDataRoot, CFileName::kOvkInstallCommonRoot}) {
+    CFileName name;
+    name.SetDirectory(location, u"/given");
+    EXPECT_EQ(name.GetDirectory(), u"") << "the text is no stand-in for the installation's";
+    EXPECT_TRUE(name.IsEmpty());
+  }
 }
 
 TEST(FileNameHostTest, TemporaryAndCurrentDirectories) {

@@ -1,9 +1,11 @@
 #!/usr/bin/env python3
-"""Fails when a source file of the product includes a header of a layer above its own.
+"""Fails when a layer uses one above it: a source file of the product that includes a header of a
+layer above its own, or a library or program of a layer that links a library of a layer above.
 
-From the bottom up: foundation, platform, server, serverdata, reporting, ui, app. The file seam
-(platform/FileSystem.h and its fake) lies below them all, since every layer reads and writes
-files. tools/, tests/, fuzz/ and bench/ may use every layer.
+From the bottom up: foundation, platform, server, serverdata, reporting, ui, app. The file library
+zor_files (platform/FileSystem.h, its fake and what else platform/CMakeLists.txt builds into it)
+lies below them all, since every layer reads and writes files. tools/, tests/, fuzz/ and bench/
+may use every layer.
 """
 
 import pathlib
@@ -11,8 +13,12 @@ import re
 import sys
 
 LAYERS = ["foundation", "platform", "server", "serverdata", "reporting", "ui", "app"]
-BELOW_ALL = {"platform/FileSystem.h", "platform/FaultyFileSystem.h"}
+FILE_LIBRARY = "zor_files"
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.MULTILINE)
+CMAKE_CALL = re.compile(
+    r"\b(add_library|add_executable|zor_layer|target_link_libraries)\s*\(([^()]*)\)", re.IGNORECASE
+)
+CMAKE_WORDS = {"PUBLIC", "PRIVATE", "INTERFACE", "STATIC", "SHARED", "OBJECT", "DEPS", "EXCLUDE"}
 
 
 def layer_of(relative: str):
@@ -20,25 +26,87 @@ def layer_of(relative: str):
     return LAYERS.index(top) if top in LAYERS else None
 
 
-def main() -> int:
-    root = pathlib.Path(sys.argv[1] if len(sys.argv) > 1 else ".").resolve()
-    faults = []
-    for path in sorted(root.rglob("*")):
-        if path.suffix not in (".h", ".cpp") or "build" in path.relative_to(root).parts[:1]:
+def product_files(root: pathlib.Path, pattern: str):
+    for layer in LAYERS:
+        for path in sorted((root / layer).rglob(pattern)):
+            yield path, path.relative_to(root).as_posix()
+
+
+def cmake_calls(text: str):
+    """(command, words) of each call we read; comments dropped, quotes kept off the words."""
+    text = re.sub(r"#[^\n]*", "", text)
+    for command, body in CMAKE_CALL.findall(text):
+        yield command.lower(), [w.strip('"') for w in body.split()]
+
+
+def link_graph(root: pathlib.Path):
+    """Our libraries and programs by name with the folder that builds them, and their links."""
+    built = {}
+    links = {}
+    for path, relative in product_files(root, "CMakeLists.txt"):
+        folder = relative.rsplit("/", 1)[0]
+        for command, words in cmake_calls(path.read_text(encoding="utf-8")):
+            if not words:
+                continue
+            name = words[0]
+            if command in ("add_library", "add_executable"):
+                built[name] = (folder, [w for w in words[1:] if w not in CMAKE_WORDS])
+            elif command == "zor_layer":
+                built[name] = (folder, [])
+                deps = words[words.index("DEPS") + 1 :] if "DEPS" in words else []
+                if "EXCLUDE" in deps:
+                    deps = deps[: deps.index("EXCLUDE")]
+                links.setdefault(name, []).extend(deps)
+            else:
+                links.setdefault(name, []).extend(w for w in words[1:] if w not in CMAKE_WORDS)
+    return built, links
+
+
+def below_all_headers(built) -> set:
+    """The headers of the file library's sources."""
+    folder, sources = built.get(FILE_LIBRARY, ("", []))
+    return {f"{folder}/{pathlib.PurePosixPath(s).with_suffix('.h')}" for s in sources}
+
+
+def include_faults(root: pathlib.Path, below_all: set):
+    for path, relative in product_files(root, "*"):
+        if path.suffix not in (".h", ".cpp"):
             continue
-        relative = path.relative_to(root).as_posix()
         own = layer_of(relative)
-        if own is None:
-            continue
         for header in INCLUDE.findall(path.read_text(encoding="utf-8", errors="replace")):
-            if header in BELOW_ALL:
+            if header in below_all:
                 continue
             used = layer_of(header)
             if used is not None and used > own:
-                faults.append(f"{relative}: includes {header} ({LAYERS[used]} is above {LAYERS[own]})")
+                yield f"{relative}: includes {header} ({LAYERS[used]} is above {LAYERS[own]})"
+
+
+def link_faults(built, links):
+    for name, deps in sorted(links.items()):
+        if name not in built or name == FILE_LIBRARY:
+            continue
+        own = layer_of(built[name][0])
+        for dep in deps:
+            if dep not in built:
+                continue  # a library from outside, or an option
+            if dep == FILE_LIBRARY:
+                continue
+            used = layer_of(built[dep][0])
+            if used > own:
+                yield f"{built[name][0]}: {name} links {dep} ({LAYERS[used]} is above {LAYERS[own]})"
+
+
+def main() -> int:
+    root = pathlib.Path(sys.argv[1] if len(sys.argv) > 1 else ".").resolve()
+    built, links = link_graph(root)
+    if FILE_LIBRARY not in built:
+        print(f"layers: {FILE_LIBRARY} is built nowhere")
+        return 1
+    faults = list(include_faults(root, below_all_headers(built)))
+    faults += link_faults(built, links)
     for fault in faults:
         print(fault)
-    print(f"layers: {len(faults)} includes of a layer above")
+    print(f"layers: {len(faults)} uses of a layer above")
     return 1 if faults else 0
 
 

@@ -16,7 +16,9 @@
 #include "platform/TypeLibrary.h"
 #include "server/MonitorManagerCL.h"
 #include "server/MonitorRdsServer.h"
+#include "server/RegistryInstallDirectories.h"
 #include "server/ScriptedZorServer.h"
+#include "support/ScopedInstallDirectories.h"
 #include "support/ScopedSystemRegistry.h"
 #include "support/TempDir.h"
 
@@ -117,6 +119,8 @@ class ProxyFixture : public testing::Test {
   TempDir dir_;
   platform::MemoryRegistry registry_;
   ScopedSystemRegistry scopedRegistry_{registry_};
+  RegistryInstallDirectories installDirectories_;
+  test::ScopedInstallDirectories scopedDirectories_{installDirectories_};
   FakeCredentialStore store_;
   ScopedCredentialStore scopedStore_{store_};
   FixedHostAccount account_;

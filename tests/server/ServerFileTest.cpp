@@ -11,7 +11,9 @@
 
 #include "foundation/BOMLittleEndianFile.h"
 #include "platform/MemoryRegistry.h"
+#include "server/RegistryInstallDirectories.h"
 #include "server/ServerFile.h"
+#include "support/ScopedInstallDirectories.h"
 #include "support/ScopedSystemRegistry.h"
 #include "support/TempDir.h"
 
@@ -66,6 +68,8 @@ class ServerFileFixture : public testing::Test {
   test::TempDir dir_;
   platform::MemoryRegistry registry_;
   test::ScopedSystemRegistry scoped_{registry_};
+  RegistryInstallDirectories directories_;
+  test::ScopedInstallDirectories directoriesScope_{directories_};
 };
 
 TEST_F(ServerFileFixture, WritesTheThreeSectionsAndReadsThemBack) {

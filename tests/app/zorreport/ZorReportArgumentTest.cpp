@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "reporting/zorreport/ZorReportArgument.h"
+#include "app/zorreport/ZorReportArgument.h"
 
 namespace zor {
 namespace {

@@ -1,21 +1,21 @@
 // The report engine's driver for reports made from copied log folders, with no server: the
 // events come from the day files, the present state and the server facts stay empty (so
-// "%ZOR_LICENSEENDDATE" writes "-"), names come from the installation's name table and messages
-// from the language module.
+// "%ZOR_LICENSEENDDATE" writes "-"), names come from a name source (the installation's name
+// table) and messages from the language module.
 #pragma once
 
 #include <cstdint>
 
-#include "app/LITFile.h"
+#include "app/zorreport/ZorReportMessages.h"
 #include "reporting/ReportingBase.h"
-#include "reporting/zorreport/ZorReportMessages.h"
+#include "serverdata/NameSource.h"
 
 namespace zor {
 
 class CLogFolderReporting : public CReportingBase {
  public:
-  // Both must outlive the driver.
-  CLogFolderReporting(const CLITFile& names, CZorReportMessages& messages);
+  // names may be nullptr (numbers stand in for names); both must outlive the driver.
+  CLogFolderReporting(const NameSource* names, CZorReportMessages& messages);
   ~CLogFolderReporting() override;
 
  protected:
@@ -35,7 +35,7 @@ class CLogFolderReporting : public CReportingBase {
   String StatusText(std::int32_t code) override;
 
  private:
-  const CLITFile& names_;
+  const NameSource* names_;
   CZorReportMessages& messages_;
 };
 

@@ -8,13 +8,15 @@
 #include <string>
 #include <vector>
 
-#include "app/LITFile.h"
+#include "app/zorreport/ZorReportRun.h"
 #include "platform/MemoryRegistry.h"
 #include "platform/ResourceBundle.h"
 #include "platform/ResourceModule.h"
 #include "platform/UserInteraction.h"
-#include "reporting/zorreport/ZorReportRun.h"
+#include "server/RegistryInstallDirectories.h"
+#include "serverdata/NameSource.h"
 #include "support/BundleImage.h"
+#include "support/ScopedInstallDirectories.h"
 #include "support/ScopedSystemRegistry.h"
 #include "support/TempDir.h"
 
@@ -37,6 +39,13 @@ class Capture : public platform::UserInteraction {
     return platform::UnansweredMessage(request);
   }
   std::vector<platform::MessageBoxRequest> shown;
+};
+
+// Names of one system and one module.
+class TwoNames : public NameSource {
+ public:
+  String SystemName(int number) const override { return number == 1001 ? u"Design" : String(); }
+  String ModuleName(int number) const override { return number == 2005 ? u"Review" : String(); }
 };
 
 // A language module with the texts the checks and the run show.
@@ -122,9 +131,11 @@ class ZorReportRunTest : public ::testing::Test {
   std::filesystem::path logs_;
   platform::MemoryRegistry registry_;  // no ZOR installation
   test::ScopedSystemRegistry registry_scope_;
+  RegistryInstallDirectories directories_;
+  test::ScopedInstallDirectories directories_scope_{directories_};
   FixedClock clock_{DateTimeValue::FromParts(2024, 6, 15, 10, 0, 0)};
   std::unique_ptr<platform::ResourceModule> module_;
-  CLITFile names_;
+  const NameSource* names_ = nullptr;  // no name table
   Capture capture_;
   std::optional<CZorReportMessages> messages_;
 };
@@ -268,6 +279,21 @@ TEST_F(ZorReportRunTest, FromFoldersWithoutAServer) {
   const std::string report = Report();
   EXPECT_NE(report.find(Utf16(u"there,<System 1001>,ZOR-Standby")), std::string::npos);
   EXPECT_EQ(report.find(Utf16(u"\nhere,")), std::string::npos);
+}
+
+TEST_F(ZorReportRunTest, NamesComeFromTheNameSource) {
+  WriteDefinition("<list><username/><module/></list>", "separator=\"comma\"");
+  const std::u16string head = u"\t5.3.2024\t08:00:00\tanna\t\tPC\t3\tH\t20\t0\t0\t\t";
+  dir_.Write("logs/Zor20240305u.rlog",
+             LogFile({u"#1" + head + u"1001/4/1/0/0/0/0\t2005/2/1/0/0/0/0\t0",
+                      u"#2" + head + u"1009/4/1/0/0/0/0\t\t0"}));
+  const TwoNames names;
+  names_ = &names;
+  ASSERT_EQ(Run({"-Xmlfile:$D/def.xml", "-Zorpath:$D/logs", "-From:5.3.2024", "-To:5.3.2024 23:00",
+                 "-Timezone:UTC"}),
+            CZorReportRun::kWritten);
+  names_ = nullptr;
+  EXPECT_EQ(Report(), Utf16(u"anna,Design\r\nanna,Review\r\nanna,<System 1009>\r\n"));
 }
 
 // Without "Timezone:UTC" the period is local time and the report shows local times.

@@ -4,18 +4,18 @@
 
 #include <cstdint>
 
-#include "app/LITFile.h"
 #include "app/ReportRunCodes.h"
+#include "app/zorreport/ZorReportArgument.h"
+#include "app/zorreport/ZorReportMessages.h"
 #include "foundation/DateTime.h"
-#include "reporting/zorreport/ZorReportArgument.h"
-#include "reporting/zorreport/ZorReportMessages.h"
+#include "serverdata/NameSource.h"
 
 namespace zor {
 
 class CZorReportRun : public CReportRunCodes {
  public:
-  // The clock gives "now" for a period that ends now.
-  CZorReportRun(const CLITFile& names, CZorReportMessages& messages, const Clock& clock);
+  // names may be nullptr. The clock gives "now" for a period that ends now.
+  CZorReportRun(const NameSource* names, CZorReportMessages& messages, const Clock& clock);
 
   // Runs every check, showing each failure, and makes the report when all passed. Without
   // "Standbypath:" the standby day logs are looked for in the primary log folder, as the
@@ -26,17 +26,10 @@ class CZorReportRun : public CReportRunCodes {
   std::int32_t CheckStatus() const { return status_; }
 
  private:
-  void Fail(std::int32_t id, const String& text = String());
-  // The folder of a log folder switch, or empty after its check failed.
-  String CheckFolder(const String& text);
-
-  const CLITFile& names_;
+  const NameSource* names_;
   CZorReportMessages& messages_;
   const Clock& clock_;
   std::int32_t status_ = 0;
 };
-
-// True when the path names an existing directory.
-bool IsDirectory(const String& path);
 
 }  // namespace zor

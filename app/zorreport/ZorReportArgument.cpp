@@ -1,4 +1,4 @@
-#include "reporting/zorreport/ZorReportArgument.h"
+#include "app/zorreport/ZorReportArgument.h"
 
 #include "app/CommandLine.h"
 

@@ -1,4 +1,4 @@
-#include "reporting/zorreport/ZorReportMessages.h"
+#include "app/zorreport/ZorReportMessages.h"
 
 #include <algorithm>
 #include <new>

@@ -8,57 +8,42 @@
 // write; 2 when an argument failed its check; 3 when no language module could be loaded; 4 when
 // the report was written but misses a day file of the period that could not be read. Every
 // failure is shown on standard error, nothing at all with "silent".
-#include <clocale>
-#include <memory>
-
-#include "app/InstallSettings.h"
 #include "app/LITFile.h"
-#include "app/LanguageResource.h"
-#include "app/ZorMonitorApp.h"
-#include "foundation/CodePage.h"
+#include "app/LITNameSource.h"
+#include "app/ProgramStart.h"
+#include "app/zorreport/ZorReportArgument.h"
+#include "app/zorreport/ZorReportMessages.h"
+#include "app/zorreport/ZorReportRun.h"
 #include "foundation/DateTime.h"
 #include "foundation/FileName.h"
-#include "platform/Diagnostics.h"
-#include "platform/ModuleVersionSource.h"
 #include "platform/UserInteraction.h"
-#include "reporting/zorreport/ZorReportArgument.h"
-#include "reporting/zorreport/ZorReportMessages.h"
-#include "reporting/zorreport/ZorReportRun.h"
 
 int main(int argc, char** argv) {
   using namespace zor;
-  // The user's locale for 8-bit text and for dates and times; numbers keep the C library's form.
-  std::setlocale(LC_CTYPE, "");
-  std::setlocale(LC_TIME, "");
+  // The locale and the installation's directories first, as the command line is 8-bit text.
+  BeginProgramStart();
 
   CZorReportArgument args;
   ParseZorReportCommandLine(args, argc, argv);
 
   static platform::SilentUserInteraction silence;
   if (args.Silent()) platform::SetCurrentUserInteraction(&silence);
-  platform::SetDiagnosticsSilent(args.Silent());
-
-  // The language module must carry this program's version, read from its version note.
-  static platform::ModuleVersionSource versions;
-  platform::SetSystemVersionSource(&versions);
+  const std::uint16_t languageId = TakeStartSwitches(args);
 
   const String programPath = OwnModulePath();
-  CMonitorLanguageResource language(args.LanguageId() != 0 ? args.LanguageId()
-                                                           : ChooseLanguageId());
-  std::unique_ptr<platform::ResourceModule> module;
-  int folderNumber = 0;
+  LoadedLanguage language;
   String error;
-  if (language.LoadModule(module, folderNumber, programPath, error) != 0) {
+  if (LoadLanguageModule(languageId, programPath, language, error) != 0) {
     if (!args.Silent()) ShowLoaderError(programPath, error);
     return CZorReportRun::kLanguageFailed;
   }
 
-  CZorReportMessages messages(module.get(), args.Silent());
+  CZorReportMessages messages(language.module.get(), args.Silent());
 
   // The 8-bit logs and the name table are in the code page of the servers' installation.
-  if (String codePage; !UseInstalledCodePage(codePage)) {
-    messages.Show(kMsgUnknownCodePage, 0, codePage, String(kDefaultCodePage));
-  }
+  UseInstallationCodePage([&messages](std::int32_t id, const String& text1, const String& text2) {
+    messages.Show(id, 0, text1, text2);
+  });
 
   // Without a ZOR installation there is no name table, and names are shown by their numbers;
   // only a name table that is there but cannot be read is worth a message.
@@ -71,6 +56,7 @@ int main(int argc, char** argv) {
     }
   }
 
-  CZorReportRun run(names, messages, SystemClock());
+  const CLITNameSource nameSource(names);
+  CZorReportRun run(&nameSource, messages, SystemClock());
   return run.Run(args);
 }

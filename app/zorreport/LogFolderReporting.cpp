@@ -1,4 +1,4 @@
-#include "reporting/zorreport/LogFolderReporting.h"
+#include "app/zorreport/LogFolderReporting.h"
 
 #include "server/LicenseMessage.h"
 
@@ -10,7 +10,7 @@ constexpr std::int32_t kLocalTimeText = 1272;
 
 }  // namespace
 
-CLogFolderReporting::CLogFolderReporting(const CLITFile& names, CZorReportMessages& messages)
+CLogFolderReporting::CLogFolderReporting(const NameSource* names, CZorReportMessages& messages)
     : names_(names), messages_(messages) {}
 
 CLogFolderReporting::~CLogFolderReporting() = default;
@@ -41,11 +41,11 @@ void CLogFolderReporting::ReportMessage(std::int32_t messageId, std::int32_t cod
 }
 
 String CLogFolderReporting::SystemName(std::int32_t number) {
-  return names_.SystemName(number);
+  return SystemDisplayName(names_, number);
 }
 
 String CLogFolderReporting::ModuleName(std::int32_t number) {
-  return names_.ModuleName(number);
+  return ModuleDisplayName(names_, number);
 }
 
 String CLogFolderReporting::NoEndDateText() {

@@ -1,0 +1,58 @@
+#include "app/ReportRunChecks.h"
+
+#include <utility>
+
+#include "foundation/FileName.h"
+#include "platform/FileSystem.h"
+
+namespace zor {
+namespace {
+
+// Paths are in the process locale, as the command line gives them.
+bool IsExistingDirectory(const String& path) {
+  return !path.empty() && platform::IsDirectory(ToLocal(path));
+}
+
+}  // namespace
+
+CReportRunChecks::CReportRunChecks(Tell tell, const Clock& clock)
+    : tell_(std::move(tell)), clock_(clock) {}
+
+void CReportRunChecks::Fail(std::int32_t id, const String& text) {
+  status_ = id;
+  tell_(id, text, String());
+}
+
+void CReportRunChecks::CheckDefinition(const String& file, bool emptyFailsBoth) {
+  if (file.empty()) {
+    Fail(kMsgNoDefinition);
+    if (!emptyFailsBoth) return;
+  }
+  if (CFileName definition(file); !definition.Exists()) Fail(kMsgDefinitionMissing, file);
+}
+
+bool CReportRunChecks::CheckPeriod(const CReportSwitches& args) {
+  period_.Compute(args.LastDays(), args.LastHours(), args.From(), args.To(), args.Utc(), clock_);
+  for (const CReportPeriod::Message& m : period_.Messages()) {
+    tell_(m.id, m.texts.empty() ? String() : m.texts[0],
+          m.texts.size() > 1 ? m.texts[1] : String());
+  }
+  if (period_.Status() != 0) status_ = period_.Status();
+  return !period_.EndsRun();
+}
+
+String CReportRunChecks::CheckLogFolder(const String& folder) {
+  if (IsExistingDirectory(folder)) return folder;
+  Fail(kMsgFolderMissing, folder);
+  return String();
+}
+
+String CReportRunChecks::DefaultLogFolder() {
+  CFileName data;
+  data.SetDirectory(CFileName::kZorDataRoot);
+  if (IsExistingDirectory(data.GetDirectory())) return data.GetDirectory();
+  Fail(kMsgNoDefaultFolder);
+  return String();
+}
+
+}  // namespace zor
