@@ -1,6 +1,6 @@
 #include <cstdio>
 
-#include "app/MonitorWindow.h"
+#include "ui/MonitorWindow.h"
 
 namespace zor {
 

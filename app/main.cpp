@@ -3,7 +3,7 @@
 // Exit status of a batch run ("-createreport"): 0 the report was written; 1 no connection, no
 // reporting offered, or the report run failed or had nothing to write; 2 an argument failed its
 // check; 3 no language module. Monitor mode ends with 0.
-#include "app/MonitorWindow.h"
+#include "ui/MonitorWindow.h"
 #include "app/ZorMonitorApp.h"
 #include "app/ZorMonitorRunModes.h"
 #include "platform/rpc/GrpcTransport.h"

@@ -1,4 +1,4 @@
-#include "app/MonitorWindow.h"
+#include "ui/MonitorWindow.h"
 
 #include <QApplication>
 #include <QMessageBox>

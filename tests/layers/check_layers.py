@@ -4,8 +4,9 @@ layer above its own, or a library or program of a layer that links a library of 
 
 From the bottom up: foundation, platform, server, serverdata, reporting, ui, app. The file library
 zor_files (platform/FileSystem.h, its fake and what else platform/CMakeLists.txt builds into it)
-lies below them all, since every layer reads and writes files. tools/, tests/, fuzz/ and bench/
-may use every layer.
+lies below them all, since every layer reads and writes files. The settings and language
+resources of app/ that the window reads (the library zor_app_services) lie between reporting and
+ui: they may use nothing above serverdata. tools/, tests/, fuzz/ and bench/ may use every layer.
 """
 
 import pathlib
@@ -14,6 +15,10 @@ import sys
 
 LAYERS = ["foundation", "platform", "server", "serverdata", "reporting", "ui", "app"]
 FILE_LIBRARY = "zor_files"
+SERVICES_LIBRARY = "zor_app_services"
+# Ranks: each layer twice its index, the app services one below ui.
+SERVICES_RANK = 2 * LAYERS.index("ui") - 1
+SERVICES = set()  # the services' files (without suffix), filled from the build files
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.MULTILINE)
 CMAKE_CALL = re.compile(
     r"\b(add_library|add_executable|zor_layer|target_link_libraries)\s*\(([^()]*)\)", re.IGNORECASE
@@ -22,8 +27,15 @@ CMAKE_WORDS = {"PUBLIC", "PRIVATE", "INTERFACE", "STATIC", "SHARED", "OBJECT", "
 
 
 def layer_of(relative: str):
+    """The rank of a file or folder: twice its layer's index, or the services' rank."""
+    if str(pathlib.PurePosixPath(relative).with_suffix("")) in SERVICES:
+        return SERVICES_RANK
     top = relative.split("/", 1)[0]
-    return LAYERS.index(top) if top in LAYERS else None
+    return 2 * LAYERS.index(top) if top in LAYERS else None
+
+
+def name_of(rank: int) -> str:
+    return "the app services" if rank == SERVICES_RANK else LAYERS[rank // 2]
 
 
 def product_files(root: pathlib.Path, pattern: str):
@@ -78,22 +90,22 @@ def include_faults(root: pathlib.Path, below_all: set):
                 continue
             used = layer_of(header)
             if used is not None and used > own:
-                yield f"{relative}: includes {header} ({LAYERS[used]} is above {LAYERS[own]})"
+                yield f"{relative}: includes {header} ({name_of(used)} is above {name_of(own)})"
 
 
 def link_faults(built, links):
     for name, deps in sorted(links.items()):
         if name not in built or name == FILE_LIBRARY:
             continue
-        own = layer_of(built[name][0])
+        own = SERVICES_RANK if name == SERVICES_LIBRARY else layer_of(built[name][0])
         for dep in deps:
             if dep not in built:
                 continue  # a library from outside, or an option
             if dep == FILE_LIBRARY:
                 continue
-            used = layer_of(built[dep][0])
+            used = SERVICES_RANK if dep == SERVICES_LIBRARY else layer_of(built[dep][0])
             if used > own:
-                yield f"{built[name][0]}: {name} links {dep} ({LAYERS[used]} is above {LAYERS[own]})"
+                yield f"{built[name][0]}: {name} links {dep} ({name_of(used)} is above {name_of(own)})"
 
 
 def main() -> int:
@@ -102,6 +114,8 @@ def main() -> int:
     if FILE_LIBRARY not in built:
         print(f"layers: {FILE_LIBRARY} is built nowhere")
         return 1
+    folder, sources = built.get(SERVICES_LIBRARY, ("", []))
+    SERVICES.update(f"{folder}/{pathlib.PurePosixPath(s).with_suffix('')}" for s in sources)
     faults = list(include_faults(root, below_all_headers(built)))
     faults += link_faults(built, links)
     for fault in faults:
