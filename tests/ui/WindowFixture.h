@@ -26,6 +26,8 @@
 #include "platform/FileRegistry.h"
 #include "platform/ResourceModule.h"
 #include "server/MonitorManagerCL.h"
+#include "server/RegistryInstallDirectories.h"
+#include "support/ScopedInstallDirectories.h"
 #include "support/ScopedSystemRegistry.h"
 #include "support/ScriptedUserInteraction.h"
 #include "support/TempDir.h"
@@ -161,6 +163,8 @@ class WindowFixture : public ::testing::Test {
         << "/data/\"\n\"ProgramRoot\"=\"" << setup.parent_path().string() << "/\"\n";
     registry_ = std::make_unique<platform::FileRegistry>(dir_.str() + "/registry");
     scopedRegistry_ = std::make_unique<ScopedSystemRegistry>(*registry_);
+    // The installation's directories come from the settings, as start-up arranges it.
+    scopedDirectories_ = std::make_unique<ScopedInstallDirectories>(installDirectories_);
     scopedInteraction_ = std::make_unique<ScopedUserInteraction>(user_);
 
     int status = 0;
@@ -276,6 +280,8 @@ class WindowFixture : public ::testing::Test {
   fs::path simulator_;
   std::unique_ptr<platform::FileRegistry> registry_;
   std::unique_ptr<ScopedSystemRegistry> scopedRegistry_;
+  RegistryInstallDirectories installDirectories_;
+  std::unique_ptr<ScopedInstallDirectories> scopedDirectories_;
   ScriptedUserInteraction user_;
   std::unique_ptr<ScopedUserInteraction> scopedInteraction_;
   CMonitorManagerCL manager_;
