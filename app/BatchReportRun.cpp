@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "foundation/FileName.h"
+#include "foundation/StatusCodes.h"
 #include "reporting/ReportPeriod.h"
 #include "reporting/Reporting.h"
 #include "server/LicenseMessage.h"
@@ -75,7 +76,7 @@ int CBatchReportRun::Run(const CZorMonitorArgument& args) {
   try {
     result = RunConnected(args);
   } catch (const std::bad_alloc&) {
-    status_ = 12;
+    status_ = kStatusOutOfMemory;
     result = kNotWritten;
   }
   // Every way out after the connection was made closes it.
@@ -86,7 +87,7 @@ int CBatchReportRun::Run(const CZorMonitorArgument& args) {
 int CBatchReportRun::RunConnected(const CZorMonitorArgument& args) {
   CMonitorRdsServer* server = manager_.NewServer();
   if (server == nullptr) {
-    status_ = 12;
+    status_ = kStatusOutOfMemory;
     return kNotWritten;
   }
   server->SetSilent(silent_);
@@ -97,7 +98,7 @@ int CBatchReportRun::RunConnected(const CZorMonitorArgument& args) {
 
   if (connected != 0) {
     status_ = connected;
-    if (connected != CMonitorRdsServer::kGivenUp && !silent_) Show(connected, args.ServerName());
+    if (connected != kStatusGivenUp && !silent_) Show(connected, args.ServerName());
   } else if (!QueryReportingOffered(*server)) {
     Fail(kMsgNoReporting, u"Reporting");
   }

@@ -5,6 +5,7 @@
 
 #include "app/QrvGuardRegistry.h"
 #include "foundation/Format.h"
+#include "foundation/StatusCodes.h"
 #include "platform/RegistryHiveFile.h"
 #include "platform/UserLocale.h"
 
@@ -90,7 +91,7 @@ long SaveMonitorSettings(const MonitorSettings& settings, bool ownsServerList) {
     note(reg.WriteDword(u"Language", settings.language));
     return first;
   } catch (const std::bad_alloc&) {
-    return 12;
+    return kStatusOutOfMemory;
   }
 }
 

@@ -5,13 +5,11 @@
 #include <cstdint>
 #include <vector>
 
+#include "foundation/StatusCodes.h"
 #include "foundation/String.h"
 #include "platform/Registry.h"
 
 namespace zor {
-
-// Status of every failed registry operation; the platform's own error goes to the out argument.
-inline constexpr long kStatusRegistryFailed = 1279;
 
 // Access flags as the platform registry knows them; the "extra" flags of OpenKey and CreateKey are
 // added to read or write access. Only the value-setting right decides whether the key may be

@@ -13,6 +13,7 @@
 #include "app/QrvGuardRegistry.h"
 #include "foundation/CodePage.h"
 #include "foundation/Format.h"
+#include "foundation/StatusCodes.h"
 #include "platform/Diagnostics.h"
 #include "platform/UserInteraction.h"
 #include "platform/UserLocale.h"
@@ -78,7 +79,7 @@ int CZorMonitorApp::LoadLanguage(std::uint16_t languageId, String& errorText) {
     return 0;
   } catch (const std::bad_alloc&) {
     errorText.clear();
-    return 12;
+    return kStatusOutOfMemory;
   }
 }
 

@@ -84,7 +84,7 @@ std::int32_t CReporting::CollectUsage(const DateTimeValue& from, const DateTimeV
                                       bool fromFiles) {
   ClearEvents();
   if (fromFiles) return ReadLogRange(from, to);
-  if (server_ == nullptr) return kOutOfMemory;
+  if (server_ == nullptr) return kStatusOutOfMemory;
   return ReadStream(from, to);
 }
 
@@ -99,7 +99,7 @@ std::int32_t CReporting::QueryLogSource(std::int32_t& source) {
   } else if (kind == kStandbyLogKind) {
     source = 2;
   } else {
-    return kOutOfMemory;
+    return kStatusOutOfMemory;
   }
   return 0;
 }
@@ -186,7 +186,7 @@ const CReportPacket* CReporting::FetchPackets(std::vector<CReportPacket>& target
 
 std::int32_t CReporting::CollectAllPackets() {
   ClearPackets();
-  if (server_ == nullptr || packetList_ == nullptr) return kOutOfMemory;
+  if (server_ == nullptr || packetList_ == nullptr) return kStatusOutOfMemory;
   // The packets' rows name the server they come from by the kind of log it keeps; a server that
   // does not tell leaves the role unknown, which is no failure of the packets.
   std::int32_t source = 0;
@@ -200,7 +200,7 @@ std::int32_t CReporting::CollectAllPackets() {
     for (CReportPacket& packet : packets) AppendPacket(std::move(packet));
     return status;
   } catch (const std::bad_alloc&) {
-    return kOutOfMemory;
+    return kStatusOutOfMemory;
   }
 }
 
@@ -286,7 +286,7 @@ std::int32_t CReporting::CollectCurrentUsers() {
       if (!user.systems.empty() || !user.modules.empty()) AppendEvent(std::move(user));
     }
   } catch (const std::bad_alloc&) {
-    keep(kOutOfMemory);
+    keep(kStatusOutOfMemory);
   }
   return first;
 }
@@ -305,7 +305,7 @@ std::int32_t CReporting::FetchServerInfo() {
     server_->QueryVersionText(facts.version);
     return status != 0 ? status : server_->AbortState();
   } catch (const std::bad_alloc&) {
-    return kOutOfMemory;
+    return kStatusOutOfMemory;
   }
 }
 

@@ -12,6 +12,7 @@
 
 #include "foundation/DateTime.h"
 #include "foundation/FileName.h"
+#include "foundation/StatusCodes.h"
 #include "foundation/String.h"
 #include "reporting/ReportDateFormat.h"
 #include "reporting/ReportEventList.h"
@@ -58,7 +59,6 @@ class CReportingBase {
   static constexpr std::int32_t kMsgLogLineTooLong = 432;
   static constexpr std::int32_t kMsgBadDateFormat = 440;
   static constexpr std::int32_t kMsgNoDirectory = 1324;
-  static constexpr std::int32_t kOutOfMemory = 12;
 
   // Passes of the top list: log sections, present-state sections, head lines.
   static constexpr unsigned kPassLog = 1;

@@ -270,7 +270,7 @@ bool CReportingBase::CreateReport(const DateTimeValue& from, const DateTimeValue
     return RunReport(from, to, fromFiles);
   } catch (const std::bad_alloc&) {
     writer_.Discard();
-    Message(kOutOfMemory, 0);
+    Message(kStatusOutOfMemory, 0);
     return false;
   }
 }

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "foundation/FileName.h"
+#include "foundation/StatusCodes.h"
 #include "foundation/String.h"
 #include "reporting/ReportingCtrl.h"
 
@@ -18,7 +19,6 @@ namespace zor {
 class CXmlDomReader {
  public:
   static constexpr std::int32_t kLoadFailed = 1;
-  static constexpr std::int32_t kOutOfMemory = 12;
   // A FIFO, device or socket in the definition's place: refused at once, never waited for.
   static constexpr std::int32_t kNotRegularFile = 430;
   // Larger definitions are refused as not loadable.

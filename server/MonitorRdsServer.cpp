@@ -72,17 +72,17 @@ std::int32_t CMonitorRdsServer::Reconnect(bool& reconnected) {
   while (true) {
     if (CreateAndCheck()) {
       reconnected = true;
-      return kReconnected;
+      return kStatusReconnected;
     }
     if (IsSilent()) {
-      abort_state_ = kGivenUp;
+      abort_state_ = kStatusGivenUp;
       return 0;
     }
     platform::WaitForServerRequest request;
     request.serverName = DisplayName();
     request.parent = main_dialog_;
     if (Interaction().WaitForServer(request) != platform::kWaitTryAgain) {
-      abort_state_ = kGivenUp;
+      abort_state_ = kStatusGivenUp;
       return 0;
     }
     abort_state_ = 0;
@@ -145,7 +145,7 @@ std::int32_t CMonitorRdsServer::PromptCredentials(String& domain, String& user,
     password = std::move(answer.password);
     return 0;
   } catch (const std::bad_alloc&) {
-    return kOutOfMemory;
+    return kStatusOutOfMemory;
   }
 }
 
@@ -155,11 +155,11 @@ std::int32_t CMonitorRdsServer::ReleaseUser(std::int32_t userNumber) {
   try {
     result = ReleaseUserCall(userNumber);
   } catch (const std::bad_alloc&) {
-    result = kOutOfMemory;
+    result = kStatusOutOfMemory;
   }
   if (result != 0 && !IsBusyStatus(result)) {
     if (!IsSilent()) ShowWithError(kReleaseFailed, result, kCaptionServer, DisplayName());
-    result = kGivenUp;
+    result = kStatusGivenUp;
   }
   return result;
 }

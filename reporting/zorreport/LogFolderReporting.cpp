@@ -1,5 +1,6 @@
 #include "reporting/zorreport/LogFolderReporting.h"
 
+#include "foundation/StatusCodes.h"
 #include "server/LicenseMessage.h"
 
 namespace zor {
@@ -18,7 +19,7 @@ CLogFolderReporting::~CLogFolderReporting() = default;
 std::int32_t CLogFolderReporting::CollectUsage(const DateTimeValue& from, const DateTimeValue& to,
                                                bool fromFiles) {
   ClearEvents();
-  if (!fromFiles) return kOutOfMemory;
+  if (!fromFiles) return kStatusOutOfMemory;
   return ReadLogRange(from, to);
 }
 

@@ -5,6 +5,7 @@
 #include <new>
 
 #include "foundation/FileName.h"
+#include "foundation/StatusCodes.h"
 #include "reporting/ReportPeriod.h"
 #include "reporting/zorreport/LogFolderReporting.h"
 
@@ -84,7 +85,7 @@ int CZorReportRun::Run(const CZorReportArgument& args) {
     if (messages_.Produced(kMsgReportWritten)) return kWritten;
     return messages_.Produced(kMsgReportIncomplete) ? kIncomplete : kNotWritten;
   } catch (const std::bad_alloc&) {
-    messages_.Show(12, 0);
+    messages_.Show(kStatusOutOfMemory, 0);
     return kNotWritten;
   }
 }

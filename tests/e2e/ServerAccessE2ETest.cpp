@@ -759,7 +759,7 @@ TEST_F(InstalledServerAccessE2E, StandbyNotActiveAnswers1607UntilThePrimaryIsBac
 
   // The standby takes the object but is not the active server.
   String serial;
-  EXPECT_EQ(Ask(1403, serial), CRdsServer::kNotActiveServer);
+  EXPECT_EQ(Ask(1403, serial), kStatusNotActiveServer);
   EXPECT_EQ(serial, u"");
   EXPECT_EQ(server.CurrentRecord(), server.PartnerRecord());
   EXPECT_EQ(server.AbortState(), 0);
@@ -807,7 +807,7 @@ TEST_F(InstalledServerAccessE2E, LostServerIsWaitedForUntilTheUserGivesUp) {
   user_.onWait = [](int) { return platform::kWaitGiveUp; };
   EXPECT_EQ(Ask(1403, serial), 0);
   EXPECT_EQ(serial, u"");
-  EXPECT_EQ(server.AbortState(), CMonitorRdsServer::kGivenUp);
+  EXPECT_EQ(server.AbortState(), kStatusGivenUp);
   std::int32_t reporting = 7;
   EXPECT_EQ(server.QueryNumber(1700, &reporting), 0);
   EXPECT_EQ(user_.waits.size(), 3u);

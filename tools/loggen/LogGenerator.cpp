@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "foundation/StatusCodes.h"
 #include "foundation/String.h"
 
 namespace zor::tools {
@@ -536,10 +537,10 @@ void CLogGenerator::State::Process(const Event& e) {
         const Item& it = p.items[e.items[static_cast<std::size_t>(k)]];
         if (borrow ? it.borrowed >= it.borrowIssued : it.inUse >= it.issued) refused = k;
       }
-      std::int32_t code = borrow ? 1268 : 1270;
+      std::int32_t code = borrow ? kStatusBorrowLimitReached : kStatusUserLimitReached;
       if (refused < 0 && random.PerMille(3)) {
         refused = 0;
-        code = 1394;  // not authorised for the system
+        code = kStatusSystemNotAuthorised;
       }
       if (!borrow) {
         group = "2/";
@@ -618,7 +619,8 @@ void CLogGenerator::State::Process(const Event& e) {
       // A connection ended by an administrator, or by the server for a silent client, names who
       // ended it and why.
       static const std::string kByAdmin = "0;administrator;LICSRV01;1151";
-      static const std::string kTimedOut = "0;LICSRV01;timeout;1336";
+      static const std::string kTimedOut =
+          "0;LICSRV01;timeout;" + std::to_string(kStatusUserTimedOut);
       WriteLine(e, e.action == 11 ? kByAdmin : e.action == 12 ? kTimedOut : kOk, group);
       return;
     }

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "foundation/StatusCodes.h"
+
 namespace zor::tools {
 
 struct SimItem {
@@ -94,7 +96,7 @@ struct SimScenario {
   std::int32_t busyCalls = 0;
   std::int32_t busyLogOn = 0;
   std::int32_t busyVersion = 0;
-  std::int32_t busyCode = 1606;
+  std::int32_t busyCode = kStatusBusy;
   std::int32_t busyOperation = 0;  // the busy calls are calls of this operation; 0: of any
   std::int32_t busyAfter = 0;      // such calls answered before the busy ones begin
   std::int32_t delayOperation = 0;
