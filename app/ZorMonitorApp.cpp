@@ -20,13 +20,9 @@
 #include "server/ComSetup.h"
 #include "server/FileVersionInfo.h"
 #include "server/LicenseMessage.h"
+#include "server/MessageIds.h"
 
 namespace zor {
-namespace {
-
-constexpr std::int32_t kApplicationNameText = 1055;
-
-}  // namespace
 
 CZorMonitorApp& CZorMonitorApp::Instance() {
   static CZorMonitorApp app;

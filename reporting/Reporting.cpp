@@ -14,6 +14,7 @@
 #include "reporting/LogDateTime.h"
 #include "reporting/ReportDateFormat.h"
 #include "server/LicenseMessage.h"
+#include "server/MessageIds.h"
 #include "serverdata/ReportRecord.h"
 #include "serverdata/ZorListIntepreter.h"
 #include "serverdata/ZorUserData.h"
@@ -23,8 +24,6 @@ namespace zor {
 namespace {
 
 constexpr std::int32_t kNoDongleText = 1006;
-constexpr std::int32_t kNoEndDateTextId = 1022;
-constexpr std::int32_t kLocalTimeTextId = 1272;
 
 constexpr std::uint32_t kStreamAnswerSize = 2048;
 constexpr std::uint32_t kItemListAnswerSize = 1024;
@@ -359,11 +358,11 @@ String CReporting::ModuleName(std::int32_t number) {
 }
 
 String CReporting::NoEndDateText() {
-  return platform::LoadText(module_, kNoEndDateTextId);
+  return platform::LoadText(module_, kNoEndDateText);
 }
 
 String CReporting::LocalTimeText() {
-  return platform::LoadText(module_, kLocalTimeTextId);
+  return platform::LoadText(module_, kLocalTimeText);
 }
 
 String CReporting::StatusText(std::int32_t code) {

@@ -9,6 +9,7 @@
 #include "platform/CredentialStore.h"
 #include "server/ComSetup.h"
 #include "server/LicenseMessage.h"
+#include "server/MessageIds.h"
 #include "server/ServerFile.h"
 
 namespace zor {
@@ -30,7 +31,6 @@ void CMonitorManagerCL::ReleaseProcessResources() {
 }
 
 String CMonitorManagerCL::ApplicationName() const {
-  constexpr std::int32_t kApplicationNameText = 1055;
   return Format(u"%s x64", platform::LoadText(resource_module_.get(), kApplicationNameText));
 }
 
@@ -48,7 +48,6 @@ CMonitorRdsServer* CMonitorManagerCL::NewServer() {
 }
 
 std::int32_t CMonitorManagerCL::ConnectByName(const String& serverName, void* mainDialog) {
-  constexpr std::int32_t kCaptionServer = 1041;
   constexpr std::int32_t kNoProxy = 1944;
   try {
     CMonitorRdsServer* server = NewServer();

@@ -4,6 +4,7 @@
 
 #include "platform/CredentialStore.h"
 #include "server/LicenseMessage.h"
+#include "server/MessageIds.h"
 #include "server/MonitorManagerCL.h"
 #include "server/ZorCredentialData.h"
 
@@ -11,7 +12,6 @@ namespace zor {
 namespace {
 
 // Texts of the language module.
-constexpr std::int32_t kCaptionServer = 1041;
 constexpr std::int32_t kPromptCaption = 1208;
 constexpr std::int32_t kPromptMessage = 1209;
 constexpr std::int32_t kCaptionCredentials = 1210;
@@ -22,8 +22,6 @@ constexpr std::int32_t kBadUserName = 506;
 constexpr std::int32_t kUserTextNotSplit = 507;
 constexpr std::int32_t kNoCredentials = 508;
 constexpr std::int32_t kPromptCancelled = 520;
-
-constexpr std::int32_t kReleaseFailed = 1943;
 
 }  // namespace
 
@@ -158,7 +156,7 @@ std::int32_t CMonitorRdsServer::ReleaseUser(std::int32_t userNumber) {
     result = kStatusOutOfMemory;
   }
   if (result != 0 && !IsBusyStatus(result)) {
-    if (!IsSilent()) ShowWithError(kReleaseFailed, result, kCaptionServer, DisplayName());
+    if (!IsSilent()) ShowWithError(kStepRelease, result, kCaptionServer, DisplayName());
     result = kStatusGivenUp;
   }
   return result;

@@ -2,14 +2,9 @@
 
 #include "foundation/StatusCodes.h"
 #include "server/LicenseMessage.h"
+#include "server/MessageIds.h"
 
 namespace zor {
-namespace {
-
-constexpr std::int32_t kNoEndDateText = 1022;
-constexpr std::int32_t kLocalTimeText = 1272;
-
-}  // namespace
 
 CLogFolderReporting::CLogFolderReporting(const CLITFile& names, CZorReportMessages& messages)
     : names_(names), messages_(messages) {}
