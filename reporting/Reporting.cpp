@@ -15,6 +15,7 @@
 #include "reporting/ReportDateFormat.h"
 #include "server/LicenseMessage.h"
 #include "server/MessageIds.h"
+#include "serverdata/LogActions.h"
 #include "serverdata/ReportRecord.h"
 #include "serverdata/ZorListIntepreter.h"
 #include "serverdata/ZorUserData.h"
@@ -30,10 +31,6 @@ constexpr std::uint32_t kItemListAnswerSize = 1024;
 constexpr std::uint32_t kUserAnswerSize = 512;
 // Ids first offered room for; the proxy fetches a longer list again.
 constexpr std::uint32_t kIdEntries = 128;
-
-// Actions of a present connection.
-constexpr std::int32_t kActionHolding = 10;
-constexpr std::int32_t kActionBorrowing = 30;
 
 // The text of an answer: up to its NUL or the end of the bytes.
 std::string_view AnswerText(std::string_view bytes) {
@@ -260,7 +257,7 @@ std::int32_t CReporting::CollectCurrentUsers() {
       user.user = data.user;
       user.domain = data.domain;
       user.timestamp = data.loginTime;
-      user.action = data.borrowedUntil.IsValid() ? kActionBorrowing : kActionHolding;
+      user.action = data.borrowedUntil.IsValid() ? kActionBorrow : kActionIn;
       static const std::vector<CSMReport> kNone;
       if (packet != nullptr) {
         user.pool = packet->pool;

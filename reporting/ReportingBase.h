@@ -273,7 +273,6 @@ class CReportingBase {
   CReportLogReader logReader_;
   // The new event in the list's next slot: its start-seen mark, then its place.
   void PlaceEvent(CReportUser& event);
-  static bool IsServerStart(std::int32_t action);
   void NoteArrival(std::int32_t action);
   // An event that no section writes: it only counts as come.
   void LeaveOut(std::int32_t action);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "foundation/StatusCodes.h"
+#include "serverdata/LogActions.h"
 
 namespace zor::tools {
 
@@ -50,19 +51,6 @@ struct SimConnection {
   std::uint16_t packet = 0;
   std::vector<std::uint16_t> systems;
   std::vector<std::uint16_t> modules;
-};
-
-// Action codes of report log lines.
-enum SimAction : std::int32_t {
-  kActionIn = 10,
-  kActionOut = 20,
-  kActionBorrow = 30,
-  kActionReturn = 40,
-  kActionStart = 100,
-  kActionStandbyActive = 101,
-  kActionStop = 200,
-  kActionUpdate = 300,
-  kActionSynchronize = 400,
 };
 
 struct SimEvent {
