@@ -5,9 +5,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "app/QrvGuardRegistry.h"
 #include "foundation/String.h"
 #include "server/MessageIds.h"
+#include "server/QrvGuardRegistry.h"
 
 namespace zor {
 

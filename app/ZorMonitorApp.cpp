@@ -10,7 +10,6 @@
 
 #include "app/InstallSettings.h"
 #include "app/LanguageResource.h"
-#include "app/QrvGuardRegistry.h"
 #include "foundation/CodePage.h"
 #include "foundation/Format.h"
 #include "foundation/StatusCodes.h"
@@ -21,6 +20,7 @@
 #include "server/FileVersionInfo.h"
 #include "server/LicenseMessage.h"
 #include "server/MessageIds.h"
+#include "server/QrvGuardRegistry.h"
 
 namespace zor {
 
@@ -122,7 +122,7 @@ std::uint16_t ChooseLanguageId() {
   CQrvGuardRegistry registry;
   registry.SelectMonitorKey();
   if (registry.OpenKey() != 0) return user_default;
-  const auto value = static_cast<std::uint32_t>(registry.ReadDword(u"Language", 0));
+  const auto value = static_cast<std::uint32_t>(registry.Read(settings::kLanguage));
   return (value & 0xFFFF) != 0 ? static_cast<std::uint16_t>(value & 0xFFFF) : user_default;
 }
 
