@@ -18,6 +18,7 @@
 #include "server/MonitorRdsServer.h"
 #include "server/ScriptedZorServer.h"
 #include "support/ScopedSystemRegistry.h"
+#include "support/ScriptedUserInteraction.h"
 #include "support/TempDir.h"
 
 namespace zor::test {
@@ -121,7 +122,7 @@ class ProxyFixture : public testing::Test {
   ScopedCredentialStore scopedStore_{store_};
   FixedHostAccount account_;
   CountingSleeper sleeper_;
-  ScriptedServerUser user_;
+  ScriptedUserInteraction user_;
   CMonitorManagerCL manager_;
   std::vector<std::unique_ptr<platform::ScopedInProcessHost>> hosts_;
 };
