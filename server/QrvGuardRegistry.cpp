@@ -12,6 +12,13 @@ using platform::RegType;
 using platform::RegValue;
 using platform::SystemRegistry;
 
+// Opens the key of a setting for one access: 0, or kStatusRegistryFailed.
+long OpenSettingKey(CQrvGuardRegistry& reg, const SettingsKey& key, StringView keyPath,
+                    bool forWriting) {
+  reg.SelectKey(key.hive, keyPath.empty() ? StringView(key.path) : keyPath);
+  return forWriting ? reg.CreateKey() : reg.OpenKey();
+}
+
 }  // namespace
 
 CQrvGuardRegistry::CQrvGuardRegistry() : path_(settings::kClientKey.path) {}
@@ -225,33 +232,44 @@ const String& CServerConfigRegistry::ReadDefaultServer() {
   return defaultServer_;
 }
 
-std::int32_t ReadSetting(const DwordSetting& setting) {
-  CQrvGuardRegistry reg;
-  reg.Select(setting.key);
-  if (reg.OpenKey() != 0) return setting.fallback;
-  return reg.Read(setting);
-}
-
-String ReadSetting(const StringSetting& setting) {
-  return ReadSetting(setting, setting.key.path);
+std::int32_t ReadSetting(const DwordSetting& setting, StringView keyPath) {
+  try {
+    CQrvGuardRegistry reg;
+    if (OpenSettingKey(reg, setting.key, keyPath, false) != 0) return setting.fallback;
+    return reg.Read(setting);
+  } catch (const std::bad_alloc&) {
+    return setting.fallback;
+  }
 }
 
 String ReadSetting(const StringSetting& setting, StringView keyPath) {
   try {
     CQrvGuardRegistry reg;
-    reg.SelectKey(setting.key.hive, keyPath);
-    if (reg.OpenKey() != 0) return {};
+    if (OpenSettingKey(reg, setting.key, keyPath, false) != 0) return {};
     return reg.Read(setting);
   } catch (const std::bad_alloc&) {
     return {};
   }
 }
 
-long WriteSetting(const DwordSetting& setting, std::uint32_t value) {
-  CQrvGuardRegistry reg;
-  reg.Select(setting.key);
-  if (reg.CreateKey() != 0) return kStatusRegistryFailed;
-  return reg.Write(setting, value);
+long WriteSetting(const DwordSetting& setting, std::uint32_t value, StringView keyPath) {
+  try {
+    CQrvGuardRegistry reg;
+    if (OpenSettingKey(reg, setting.key, keyPath, true) != 0) return kStatusRegistryFailed;
+    return reg.Write(setting, value);
+  } catch (const std::bad_alloc&) {
+    return kStatusRegistryFailed;
+  }
+}
+
+long WriteSetting(const StringSetting& setting, StringView text, StringView keyPath) {
+  try {
+    CQrvGuardRegistry reg;
+    if (OpenSettingKey(reg, setting.key, keyPath, true) != 0) return kStatusRegistryFailed;
+    return reg.Write(setting, text);
+  } catch (const std::bad_alloc&) {
+    return kStatusRegistryFailed;
+  }
 }
 
 }  // namespace zor

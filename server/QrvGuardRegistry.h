@@ -135,12 +135,13 @@ class CServerConfigRegistry : public CQrvGuardRegistry {
   String defaultServer_;
 };
 
-// One value of the settings table, its key opened for the read alone: the value, or the fallback
-// (empty for a string) when the key or the value is missing. keyPath fills in a pattern key.
-std::int32_t ReadSetting(const DwordSetting& setting);
-String ReadSetting(const StringSetting& setting);
-String ReadSetting(const StringSetting& setting, StringView keyPath);
-// Creates the value's key when missing and writes the value: 0, or kStatusRegistryFailed.
-long WriteSetting(const DwordSetting& setting, std::uint32_t value);
+// One value of the settings table, its key opened for this access alone. keyPath is the path of a
+// pattern key as its caller filled it in (Format of the key's path); empty for the key itself.
+// Reading gives the value, or the fallback (empty for a string) when the key or the value is
+// missing; writing creates the key when missing: 0, or kStatusRegistryFailed.
+std::int32_t ReadSetting(const DwordSetting& setting, StringView keyPath = {});
+String ReadSetting(const StringSetting& setting, StringView keyPath = {});
+long WriteSetting(const DwordSetting& setting, std::uint32_t value, StringView keyPath = {});
+long WriteSetting(const StringSetting& setting, StringView text, StringView keyPath = {});
 
 }  // namespace zor

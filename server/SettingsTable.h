@@ -1,13 +1,14 @@
 // Every value the monitor keeps in, or reads from, the settings store: its key, name, type and
-// the default a reader falls back to when the key or the value is missing. Nothing else in the
-// program spells a key path or a value name; readers and writers go through the store
-// (server/QrvGuardRegistry.h) with these entries.
+// the default a reader falls back to when the key or the value is missing. Readers and writers
+// take key paths and value names from here and go through the store (server/QrvGuardRegistry.h:
+// ReadSetting, WriteSetting, or Read and Write on an open key).
 //
-// Adding a value is one line below its key, for example a remembered window size:
+// Adding a value is one line below its key, for example the remembered size of a window:
 //   inline constexpr StringSetting kWindowSize{kLayoutKey, u"WH"};
-// and a key of its own is one line above. A name or key with "%d"/"%s" in it is a pattern that
-// its reader fills in with Format (the server number of "Server%d", the screen size and layout
-// name of kLayoutKey). Only the keys below "Software\TALVO\ZorTools" are ever written.
+// and a new key is one line too. A key or name with "%d"/"%s" in it is a pattern that its user
+// fills in with Format: the screen size and layout name of kLayoutKey, given to ReadSetting and
+// WriteSetting as the key path; the number of "Server%d". Only the keys below
+// "Software\TALVO\ZorTools" are ever written.
 #pragma once
 
 #include <cstdint>

@@ -3,6 +3,7 @@
 #include <functional>
 #include <string>
 
+#include "foundation/Format.h"
 #include "platform/MemoryRegistry.h"
 #include "server/QrvGuardRegistry.h"
 #include "support/ScopedSystemRegistry.h"
@@ -170,6 +171,28 @@ TEST_F(QrvGuardRegistryTest, PlatformFailuresBecome1279) {
   memory_.FailEvery(MemoryRegistry::Call::QueryValue, platform::kRegBadDb);
   EXPECT_EQ(reg.ReadString(u"Server0"), u"");
   EXPECT_EQ(reg.ReadDword(u"Server0", 9), 9);
+}
+
+// A value of a pattern key lives where the caller's filled-in key says, and only there: the layout
+// of one screen size is none of another.
+TEST_F(QrvGuardRegistryTest, PatternKeysAreFilledInByTheCaller) {
+  constexpr DwordSetting kPlacement{settings::kLayoutKey, u"WP", 0};
+  constexpr StringSetting kSize{settings::kLayoutKey, u"WH"};
+  const String large = Format(settings::kLayoutKey.path, 1920, 1080, u"ZorMonitor");
+  const String small = Format(settings::kLayoutKey.path, 1024, 768, u"ZorMonitor");
+  EXPECT_EQ(ReadSetting(kPlacement, large), 0);
+  ASSERT_EQ(WriteSetting(kPlacement, 2, large), 0);
+  ASSERT_EQ(WriteSetting(kSize, u"800,600", large), 0);
+  EXPECT_EQ(ReadSetting(kPlacement, large), 2);
+  EXPECT_EQ(ReadSetting(kSize, large), u"800,600");
+  EXPECT_EQ(ReadSetting(kPlacement, small), 0);
+  EXPECT_EQ(ReadSetting(kSize, small), u"");
+  platform::RegValue value;
+  EXPECT_EQ(memory_.QueryValue(Hive::CurrentUser,
+                               u"Software\\TALVO\\ZorTools\\Layout\\Screen1920x1080\\ZorMonitor",
+                               u"WH", value),
+            platform::kRegOk);
+  EXPECT_EQ(value.text, u"800,600");
 }
 
 }  // namespace
