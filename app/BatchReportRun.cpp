@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "app/ReportRunChecks.h"
+#include "foundation/StatusCodes.h"
 #include "reporting/Reporting.h"
 #include "server/LicenseMessage.h"
 #include "server/ReportingOffer.h"
@@ -62,7 +63,7 @@ int CBatchReportRun::Run(const CZorMonitorArgument& args) {
   try {
     result = RunConnected(args);
   } catch (const std::bad_alloc&) {
-    status_ = 12;
+    status_ = kStatusOutOfMemory;
     result = kNotWritten;
   }
   // Every way out after the connection was made closes it.
@@ -73,7 +74,7 @@ int CBatchReportRun::Run(const CZorMonitorArgument& args) {
 int CBatchReportRun::RunConnected(const CZorMonitorArgument& args) {
   CMonitorRdsServer* server = manager_.NewServer();
   if (server == nullptr) {
-    status_ = 12;
+    status_ = kStatusOutOfMemory;
     return kNotWritten;
   }
   server->SetSilent(silent_);
@@ -84,7 +85,7 @@ int CBatchReportRun::RunConnected(const CZorMonitorArgument& args) {
 
   if (connected != 0) {
     status_ = connected;
-    if (connected != CMonitorRdsServer::kGivenUp && !silent_) Show(connected, args.ServerName());
+    if (connected != kStatusGivenUp && !silent_) Show(connected, args.ServerName());
   } else if (!QueryReportingOffered(*server)) {
     Fail(kMsgNoReporting, u"Reporting");
   }

@@ -11,6 +11,7 @@
 #include "foundation/DateTime.h"
 #include "foundation/String.h"
 #include "platform/UserInteraction.h"
+#include "server/MessageIds.h"
 #include "server/MonitorManagerCL.h"
 #include "serverdata/NameSource.h"
 
@@ -19,12 +20,6 @@ namespace zor {
 // kNotWritten also stands for no connection and a server without reporting.
 class CBatchReportRun : public CReportRunCodes {
  public:
-  // Message ids of the server's part.
-  static constexpr std::int32_t kMsgNoServerName = 424;
-  static constexpr std::int32_t kMsgNoReporting = 425;
-  static constexpr std::int32_t kMsgServerLost = 427;
-  static constexpr std::int32_t kReportCaption = 1094;
-
   // names may be nullptr. The clock gives "now" for a period that ends now.
   CBatchReportRun(CMonitorManagerCL& manager, const NameSource* names, const Clock& clock);
 

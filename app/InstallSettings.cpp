@@ -23,9 +23,7 @@ String ReadReportPath() {
 }
 
 String ReadEightBitCodePage() {
-  CRegistryServer reg;
-  if (reg.OpenKey() != 0) return {};
-  return reg.ReadString(u"CodePage", true);
+  return ReadSetting(settings::kCodePage);
 }
 
 bool UseInstalledCodePage(String& value) {
@@ -41,19 +39,14 @@ String ReadDefaultServer() {
 }
 
 bool IsDcomEnabled() {
-  CQrvGuardRegistry reg;
-  reg.SelectKey(platform::Hive::LocalMachine, u"Software\\Microsoft\\Ole\\");
-  return reg.OpenKey() == 0 && reg.ReadString(u"EnableDCOM") == u"Y";
+  return ReadSetting(settings::kEnableDcom) == u"Y";
 }
 
 String ReadTypeLibraryFile(StringView libraryId, int major, int minor, bool win64) {
   try {
-    CQrvGuardRegistry reg;
-    reg.SelectKey(platform::Hive::ClassesRoot,
-                  Format(win64 ? u"TypeLib\\%s\\%d.%d\\0\\win64" : u"TypeLib\\%s\\%d.%d\\0\\win32",
-                         libraryId, major, minor));
-    if (reg.OpenKey() != 0) return {};
-    return reg.ReadString(u"");
+    return ReadSetting(settings::kTypeLibraryFile,
+                       Format(settings::kTypeLibraryKey.path, libraryId, major, minor,
+                              win64 ? u"win64" : u"win32"));
   } catch (const std::bad_alloc&) {
     return {};
   }
@@ -61,11 +54,12 @@ String ReadTypeLibraryFile(StringView libraryId, int major, int minor, bool win6
 
 String ReadInstallDirectory(InstallProduct product, InstallDirectoryKey key, StringView valueName,
                             std::uint32_t extraAccess) {
+  const SettingsKey& subKey = key == InstallDirectoryKey::InstallData
+                                  ? settings::kInstallDataKey
+                                  : settings::kInstallDirectoriesKey;
   CQrvGuardRegistry reg;
   reg.SelectInstallKey(product);
-  const char16_t* subKey =
-      key == InstallDirectoryKey::InstallData ? u"InstallData" : u"InstallInfo\\Directories";
-  if (reg.OpenKey(subKey, nullptr, extraAccess) != 0) return {};
+  if (reg.OpenKey(subKey.path, nullptr, extraAccess) != 0) return {};
   return reg.ReadString(valueName);
 }
 

@@ -5,8 +5,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "app/QrvGuardRegistry.h"
 #include "foundation/String.h"
+#include "server/MessageIds.h"
+#include "server/QrvGuardRegistry.h"
 
 namespace zor {
 
@@ -20,12 +21,9 @@ String ReadReportPath();
 // ("Windows-1252", "UTF-8", "CP850", ...) or a Windows code page number (as text or DWORD); empty
 // when missing.
 String ReadEightBitCodePage();
-// Message of a code page value that names no usable code page: %1 the value, %2 the code page
-// used instead.
-inline constexpr std::int32_t kMsgUnknownCodePage = 433;
 // Makes the installation's code page the one of every 8-bit conversion of the process (start-up
 // does it before any 8-bit text is read). False when the value names no usable code page: the
-// default stays, and `value` holds what the installation says.
+// default stays, and `value` holds what the installation says (message kMsgUnknownCodePage).
 bool UseInstalledCodePage(String& value);
 // The configuration tool's default server; empty when missing.
 String ReadDefaultServer();

@@ -92,7 +92,7 @@ int CLITFile::Load(int location) {
     if (!ReadWholeFile(file_path_, image)) return kCannotOpen;
     return LoadImage(image);
   } catch (const std::bad_alloc&) {
-    return kNoMemory;
+    return kStatusOutOfMemory;
   }
 }
 
@@ -118,7 +118,7 @@ int CLITFile::LoadImage(std::span<const std::uint8_t> image) {
     module_names_.Swap(modules);
     return 0;
   } catch (const std::bad_alloc&) {
-    return kNoMemory;
+    return kStatusOutOfMemory;
   }
 }
 

@@ -8,6 +8,7 @@
 
 #include "foundation/FileName.h"
 #include "foundation/MapEx.h"
+#include "foundation/StatusCodes.h"
 #include "foundation/String.h"
 
 namespace zor {
@@ -20,7 +21,6 @@ class CLITFile {
   static constexpr int kCannotOpen = 1110;
   // Checksum wrong, or a file shorter than its header or with tables outside it or unended.
   static constexpr int kDamaged = 1111;
-  static constexpr int kNoMemory = 12;
 
   // Header fields: file offset (32 bits) and announced entry count (16 bits) of each table.
   static constexpr std::size_t kSystemTableOffset = 388;
@@ -38,8 +38,8 @@ class CLITFile {
   virtual ~CLITFile();
 
   // Reads "TalvoCommon.LIT" in the directory of the location id, once per object: when names are
-  // loaded already it answers 0 at once. 0, kCannotOpen, kDamaged or kNoMemory; on failure the
-  // tables stay as they were.
+  // loaded already it answers 0 at once. 0, kCannotOpen, kDamaged or kStatusOutOfMemory; on failure
+  // the tables stay as they were.
   int Load(int location);
   // Reads a whole file image (names, checksum and all). The same codes as Load but kCannotOpen.
   int LoadImage(std::span<const std::uint8_t> image);

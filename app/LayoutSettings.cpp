@@ -4,7 +4,7 @@
 #include <limits>
 #include <new>
 
-#include "app/QrvGuardRegistry.h"
+#include "server/QrvGuardRegistry.h"
 #include "foundation/Format.h"
 
 namespace zor {

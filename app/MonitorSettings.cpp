@@ -3,22 +3,29 @@
 #include <new>
 #include <optional>
 
-#include "app/QrvGuardRegistry.h"
 #include "foundation/Format.h"
+#include "foundation/StatusCodes.h"
 #include "platform/RegistryHiveFile.h"
+#include "platform/UserLocale.h"
+#include "server/QrvGuardRegistry.h"
 
 namespace zor {
 namespace {
 
-constexpr char16_t kServer[] = u"Server";
+using settings::kCurrentPage;
+using settings::kLanguage;
+using settings::kListedServer;
+using settings::kRefreshTime;
+using settings::kSelectedServer;
 
 // Names match as the store matches them, the same in every locale.
 bool SameName(StringView a, StringView b) {
   return platform::RegistryHiveFile::SameName(a, b);
 }
 
+// "Server" and every "Server%d" of the list, and any other name holding the word.
 bool HoldsServer(const String& name) {
-  return name.find(kServer) != String::npos;
+  return name.find(kSelectedServer.name) != String::npos;
 }
 
 std::optional<std::int32_t> g_fullLoginName;
@@ -37,11 +44,11 @@ bool LoadMonitorSettings(MonitorSettings& settings) {
     if (reg.OpenKey() == 0) {
       String name;
       for (std::uint32_t index = 0; reg.EnumValueName(index, name) == 0; ++index) {
-        if (SameName(name, u"RefreshTime")) {
+        if (SameName(name, kRefreshTime.name)) {
           settings.refreshTime = reg.ReadDword(name, 0);
-        } else if (SameName(name, u"CurrentPage")) {
-          settings.currentPage = reg.ReadDword(name, 0);
-        } else if (SameName(name, kServer)) {
+        } else if (SameName(name, kCurrentPage.name)) {
+          settings.currentPage = reg.ReadDword(name, kCurrentPage.fallback);
+        } else if (SameName(name, kSelectedServer.name)) {
           settings.selectedServer = reg.ReadString(name);
           found = true;
         } else if (HoldsServer(name)) {
@@ -78,46 +85,34 @@ long SaveMonitorSettings(const MonitorSettings& settings, bool ownsServerList) {
     };
     for (const String& name : stale) note(reg.DeleteValue(name));
     if (ownsServerList) {
-      note(reg.WriteString(kServer, settings.selectedServer));
+      note(reg.Write(kSelectedServer, settings.selectedServer));
       int n = 1;
       for (const String& server : settings.furtherServers) {
-        note(reg.WriteString(Format(u"Server%d", n++), server));
+        note(reg.WriteString(Format(kListedServer.name, n++), server));
       }
     }
-    note(reg.WriteDword(u"CurrentPage", static_cast<std::uint32_t>(settings.currentPage)));
-    note(reg.WriteDword(u"RefreshTime", static_cast<std::uint32_t>(settings.refreshTime)));
-    note(reg.WriteDword(u"Language", settings.language));
+    note(reg.Write(kCurrentPage, static_cast<std::uint32_t>(settings.currentPage)));
+    note(reg.Write(kRefreshTime, static_cast<std::uint32_t>(settings.refreshTime)));
+    note(reg.Write(kLanguage, settings.language));
     return first;
   } catch (const std::bad_alloc&) {
-    return 12;
+    return kStatusOutOfMemory;
   }
 }
 
 long WriteRefreshTime(std::int32_t seconds) {
-  CQrvGuardRegistry reg;
-  reg.SelectMonitorKey();
-  if (reg.CreateKey() != 0) return kStatusRegistryFailed;
-  return reg.WriteDword(u"RefreshTime", static_cast<std::uint32_t>(seconds));
+  return WriteSetting(kRefreshTime, static_cast<std::uint32_t>(seconds));
 }
 
 std::uint16_t ReadLanguageSetting() {
-  CQrvGuardRegistry reg;
-  reg.SelectMonitorKey();
-  if (reg.OpenKey() != 0) return 0;
-  return static_cast<std::uint16_t>(static_cast<std::uint32_t>(reg.ReadDword(u"Language", 0)) &
-                                    0xFFFF);
+  return static_cast<std::uint16_t>(static_cast<std::uint32_t>(ReadSetting(kLanguage)) & 0xFFFF);
 }
 
 std::int32_t FullLoginNameSwitch() {
   if (!g_fullLoginName) {
-    CQrvGuardRegistry reg;
-    reg.SelectToolsKey();
-    std::int32_t value = -1;
-    if (reg.OpenKey(u"MonitoringDlg") == 0) value = reg.ReadDword(u"FullLoginName", -1);
-    if (value == -1) {
-      reg.SelectMonitorKey();
-      if (reg.OpenKey() == 0) value = reg.ReadDword(u"FullLoginName", -1);
-    }
+    // -1 is "absent" in both places.
+    std::int32_t value = ReadSetting(settings::kFullLoginName);
+    if (value == -1) value = ReadSetting(settings::kMonitorFullLoginName);
     g_fullLoginName = value == -1 ? 0 : value;
   }
   return *g_fullLoginName;

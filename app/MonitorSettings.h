@@ -6,15 +6,16 @@
 #include <vector>
 
 #include "foundation/String.h"
+#include "server/SettingsTable.h"
 
 namespace zor {
 
 struct MonitorSettings {
-  static constexpr std::int32_t kDefaultRefreshTime = 30;
+  static constexpr std::int32_t kDefaultRefreshTime = settings::kRefreshTime.fallback;
   static constexpr std::int32_t kMinRefreshTime = 10;
 
   std::int32_t refreshTime = kDefaultRefreshTime;  // seconds
-  std::int32_t currentPage = 0;
+  std::int32_t currentPage = settings::kCurrentPage.fallback;
   String selectedServer;
   std::vector<String> furtherServers;  // in list order
   // Saved only; start-up reads it through ReadLanguageSetting.

@@ -1,8 +1,10 @@
 // What a batch report run ends with, in zormonitor and zorreport alike: the process's exit
-// status, and the ids of the messages of the checks both make.
+// status. The messages of the checks both make are in server/MessageIds.h.
 #pragma once
 
 #include <cstdint>
+
+#include "server/MessageIds.h"
 
 namespace zor {
 
@@ -13,14 +15,6 @@ struct CReportRunCodes {
   static constexpr int kCheckFailed = 2;     // an argument did not pass its check
   static constexpr int kLanguageFailed = 3;  // no language module (start-up)
   static constexpr int kIncomplete = 4;  // written, but the log of a day of the period is missing
-
-  // Message ids.
-  static constexpr std::int32_t kMsgNoDefinition = 410;
-  static constexpr std::int32_t kMsgNoDefaultFolder = 413;
-  static constexpr std::int32_t kMsgDefinitionMissing = 415;
-  static constexpr std::int32_t kMsgFolderMissing = 416;
-  static constexpr std::int32_t kMsgReportWritten = 422;
-  static constexpr std::int32_t kMsgReportIncomplete = 426;
 };
 
 }  // namespace zor

@@ -4,16 +4,14 @@
 
 #include "app/ProgramStart.h"
 #include "foundation/Format.h"
+#include "foundation/StatusCodes.h"
 #include "server/ComSetup.h"
 #include "server/FileVersionInfo.h"
 #include "server/LicenseMessage.h"
+#include "server/MessageIds.h"
+#include "server/QrvGuardRegistry.h"
 
 namespace zor {
-namespace {
-
-constexpr std::int32_t kApplicationNameText = 1055;
-
-}  // namespace
 
 CZorMonitorApp& CZorMonitorApp::Instance() {
   static CZorMonitorApp app;

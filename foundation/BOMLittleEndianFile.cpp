@@ -14,8 +14,8 @@
 #include <utility>
 
 #include "foundation/Format.h"
-#include "platform/RegularFile.h"
 #include "platform/FileReplace.h"
+#include "platform/RegularFile.h"
 
 namespace zor {
 namespace {
@@ -88,7 +88,7 @@ std::int32_t CBOMLittleEndianFile::Open(bool forReading) {
     writeFailed_ = false;
     return kOk;
   } catch (const std::bad_alloc&) {
-    return kOutOfMemory;
+    return kStatusOutOfMemory;
   }
 }
 
@@ -117,10 +117,10 @@ std::int32_t CBOMLittleEndianFile::Load() {
     struct stat st {};
     std::size_t size = 0;
     if (::fstat(fd_, &st) == 0 && st.st_size > 0) size = static_cast<std::size_t>(st.st_size);
-    if (size > SIZE_MAX - 2) return kOutOfMemory;
+    if (size > SIZE_MAX - 2) return kStatusOutOfMemory;
     // Zeroed, so that a short or failed read leaves only the bytes read.
     std::unique_ptr<unsigned char[]> buffer(new (std::nothrow) unsigned char[size + 2]());
-    if (!buffer) return kOutOfMemory;
+    if (!buffer) return kStatusOutOfMemory;
     std::size_t got = 0;
     while (got < size) {
       ssize_t n = ::read(fd_, buffer.get() + got, size - got);
@@ -152,7 +152,7 @@ std::int32_t CBOMLittleEndianFile::Load() {
     return kOk;
   } catch (const std::bad_alloc&) {
     content_.clear();
-    return kOutOfMemory;
+    return kStatusOutOfMemory;
   }
 }
 

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "foundation/StatusCodes.h"
 #include "foundation/String.h"
 
 namespace zor {
@@ -12,7 +13,6 @@ namespace zor {
 class CBOMLittleEndianFile {
  public:
   static constexpr std::int32_t kOk = 0;
-  static constexpr std::int32_t kOutOfMemory = 12;
 
   explicit CBOMLittleEndianFile(String fileName);
   virtual ~CBOMLittleEndianFile();

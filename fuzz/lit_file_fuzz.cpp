@@ -16,7 +16,7 @@ namespace {
 void Check(std::span<const std::uint8_t> image) {
   zor::CLITFile file;
   const int status = file.LoadImage(image);
-  if (status != 0 && status != zor::CLITFile::kDamaged && status != zor::CLITFile::kNoMemory) {
+  if (status != 0 && status != zor::CLITFile::kDamaged && status != zor::kStatusOutOfMemory) {
     std::abort();
   }
   if (status != 0 && file.IsLoaded()) std::abort();  // a refused file leaves no names

@@ -2,37 +2,29 @@
 
 #include "foundation/CrtNumber.h"
 #include "reporting/pattern/ERegExpression.h"
+#include "serverdata/LogActions.h"
 
 namespace zor {
 
 StringView ActionName(std::int32_t action) {
-  switch (action) {
-    case 10:
-    case 11:
-    case 12:
-    case 18:
-    case 19:
+  switch (ActionGroup(action)) {
+    case kActionIn:
       return u"IN";
-    case 20:
-    case 21:
-    case 22:
+    case kActionOut:
       return u"OUT";
-    case 30:
-    case 31:
-    case 32:
+    case kActionBorrow:
       return u"BORROW";
-    case 40:
-    case 41:
+    case kActionReturn:
       return u"RETURN";
-    case 100:
+    case kActionStart:
       return u"ZORSTART";
-    case 101:
+    case kActionStandbyActive:
       return u"ZORSTANDBYACTIVE";
-    case 200:
+    case kActionStop:
       return u"ZORSTOP";
-    case 300:
+    case kActionUpdate:
       return u"ZORUPDATE";
-    case 400:
+    case kActionSynchronize:
       return u"ZORSYNCHRONIZE";
     default:
       return StringView();

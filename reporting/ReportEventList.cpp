@@ -11,6 +11,7 @@
 #include <new>
 
 #include "reporting/LogDateTime.h"
+#include "serverdata/LogActions.h"
 
 namespace zor {
 
@@ -21,8 +22,7 @@ constexpr std::size_t kRegionBytes = std::size_t{16} << 20;
 
 }  // namespace
 
-CReportEventList::ChunkStore& CReportEventList::ChunkStore::operator=(
-    ChunkStore&& other) noexcept {
+CReportEventList::ChunkStore& CReportEventList::ChunkStore::operator=(ChunkStore&& other) noexcept {
   if (this == &other) return *this;
   Reset();
   chunks_.swap(other.chunks_);
@@ -58,8 +58,8 @@ void CReportEventList::ChunkStore::Add() {
     regions_.push_back(Region{base, kRegionBytes});
     regionUsed_ = 0;
   }
-  auto* chunk =
-      reinterpret_cast<CReportUser*>(static_cast<unsigned char*>(regions_.back().base) + regionUsed_);
+  auto* chunk = reinterpret_cast<CReportUser*>(static_cast<unsigned char*>(regions_.back().base) +
+                                               regionUsed_);
   // Every member of an event has its default, so the mapped zeros need no second clearing.
   std::uninitialized_default_construct_n(chunk, kChunkSize);
   regionUsed_ += kChunkBytes;

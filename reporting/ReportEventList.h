@@ -21,8 +21,6 @@ namespace zor {
 
 class CReportEventList {
  public:
-  static constexpr std::int32_t kActionBorrow = 30;
-
   template <bool kConst>
   class Iterator {
    public:

@@ -7,6 +7,7 @@
 
 #include "foundation/DateTime.h"
 #include "foundation/String.h"
+#include "server/MessageIds.h"
 
 namespace zor {
 
@@ -14,11 +15,6 @@ class CReportPeriod {
  public:
   // The longest period that ends now.
   static constexpr std::int64_t kMaxHours = 8760;
-
-  // Message ids, which are also the statuses of the checks.
-  static constexpr std::int32_t kMsgTooManyDays = 411;
-  static constexpr std::int32_t kMsgTooManyHours = 412;
-  static constexpr std::int32_t kMsgBadDateTime = 414;
 
   // One message of the checks, with its insertions in order.
   struct Message {

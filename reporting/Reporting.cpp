@@ -14,6 +14,8 @@
 #include "reporting/LogDateTime.h"
 #include "reporting/ReportDateFormat.h"
 #include "server/LicenseMessage.h"
+#include "server/MessageIds.h"
+#include "serverdata/LogActions.h"
 #include "serverdata/ReportRecord.h"
 #include "serverdata/ZorListIntepreter.h"
 #include "serverdata/ZorUserData.h"
@@ -23,18 +25,12 @@ namespace zor {
 namespace {
 
 constexpr std::int32_t kNoDongleText = 1006;
-constexpr std::int32_t kNoEndDateTextId = 1022;
-constexpr std::int32_t kLocalTimeTextId = 1272;
 
 constexpr std::uint32_t kStreamAnswerSize = 2048;
 constexpr std::uint32_t kItemListAnswerSize = 1024;
 constexpr std::uint32_t kUserAnswerSize = 512;
 // Ids first offered room for; the proxy fetches a longer list again.
 constexpr std::uint32_t kIdEntries = 128;
-
-// Actions of a present connection.
-constexpr std::int32_t kActionHolding = 10;
-constexpr std::int32_t kActionBorrowing = 30;
 
 // The text of an answer: up to its NUL or the end of the bytes.
 std::string_view AnswerText(std::string_view bytes) {
@@ -84,7 +80,7 @@ std::int32_t CReporting::CollectUsage(const DateTimeValue& from, const DateTimeV
                                       bool fromFiles) {
   ClearEvents();
   if (fromFiles) return ReadLogRange(from, to);
-  if (server_ == nullptr) return kOutOfMemory;
+  if (server_ == nullptr) return kStatusOutOfMemory;
   return ReadStream(from, to);
 }
 
@@ -99,7 +95,7 @@ std::int32_t CReporting::QueryLogSource(std::int32_t& source) {
   } else if (kind == kStandbyLogKind) {
     source = 2;
   } else {
-    return kOutOfMemory;
+    return kStatusOutOfMemory;
   }
   return 0;
 }
@@ -186,7 +182,7 @@ const CReportPacket* CReporting::FetchPackets(std::vector<CReportPacket>& target
 
 std::int32_t CReporting::CollectAllPackets() {
   ClearPackets();
-  if (server_ == nullptr || packetList_ == nullptr) return kOutOfMemory;
+  if (server_ == nullptr || packetList_ == nullptr) return kStatusOutOfMemory;
   // The packets' rows name the server they come from by the kind of log it keeps; a server that
   // does not tell leaves the role unknown, which is no failure of the packets.
   std::int32_t source = 0;
@@ -200,7 +196,7 @@ std::int32_t CReporting::CollectAllPackets() {
     for (CReportPacket& packet : packets) AppendPacket(std::move(packet));
     return status;
   } catch (const std::bad_alloc&) {
-    return kOutOfMemory;
+    return kStatusOutOfMemory;
   }
 }
 
@@ -261,7 +257,7 @@ std::int32_t CReporting::CollectCurrentUsers() {
       user.user = data.user;
       user.domain = data.domain;
       user.timestamp = data.loginTime;
-      user.action = data.borrowedUntil.IsValid() ? kActionBorrowing : kActionHolding;
+      user.action = data.borrowedUntil.IsValid() ? kActionBorrow : kActionIn;
       static const std::vector<CSMReport> kNone;
       if (packet != nullptr) {
         user.pool = packet->pool;
@@ -286,7 +282,7 @@ std::int32_t CReporting::CollectCurrentUsers() {
       if (!user.systems.empty() || !user.modules.empty()) AppendEvent(std::move(user));
     }
   } catch (const std::bad_alloc&) {
-    keep(kOutOfMemory);
+    keep(kStatusOutOfMemory);
   }
   return first;
 }
@@ -305,7 +301,7 @@ std::int32_t CReporting::FetchServerInfo() {
     server_->QueryVersionText(facts.version);
     return status != 0 ? status : server_->AbortState();
   } catch (const std::bad_alloc&) {
-    return kOutOfMemory;
+    return kStatusOutOfMemory;
   }
 }
 
@@ -359,11 +355,11 @@ String CReporting::ModuleName(std::int32_t number) {
 }
 
 String CReporting::NoEndDateText() {
-  return platform::LoadText(module_, kNoEndDateTextId);
+  return platform::LoadText(module_, kNoEndDateText);
 }
 
 String CReporting::LocalTimeText() {
-  return platform::LoadText(module_, kLocalTimeTextId);
+  return platform::LoadText(module_, kLocalTimeText);
 }
 
 String CReporting::StatusText(std::int32_t code) {

@@ -10,6 +10,7 @@
 #include "platform/ResourceModule.h"
 #include "platform/UserInteraction.h"
 #include "reporting/ReportingBase.h"
+#include "server/MessageIds.h"
 #include "server/MonitorRdsServer.h"
 #include "serverdata/NameSource.h"
 #include "serverdata/PacketData.h"
@@ -21,8 +22,6 @@ class CReporting : public CReportingBase {
   // Log kinds that operation 1608 answers.
   static constexpr std::int32_t kPrimaryLogKind = 91;
   static constexpr std::int32_t kStandbyLogKind = 95;
-  // Caption of every report message.
-  static constexpr std::int32_t kReportCaption = 1094;
   // The file that keeps the failures of a run that shows nothing.
   static constexpr char16_t kFailureFileName[] = u"Reporting.err";
 

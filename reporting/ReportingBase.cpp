@@ -8,6 +8,7 @@
 #include "reporting/LogDateTime.h"
 #include "reporting/ReportDateFormat.h"
 #include "reporting/XmlDomReader.h"
+#include "serverdata/LogActions.h"
 
 namespace zor {
 namespace {
@@ -210,10 +211,6 @@ bool CReportingBase::AddRecord(const CReportRecord& record, std::int32_t logSour
   return true;
 }
 
-bool CReportingBase::IsServerStart(std::int32_t action) {
-  return action == 100 || action == 101;
-}
-
 void CReportingBase::NoteArrival(std::int32_t action) {
   // A start of the server counts behind the first event.
   if (IsServerStart(action) && (!events_.empty() || leftOutSinceClear_)) {
@@ -223,7 +220,7 @@ void CReportingBase::NoteArrival(std::int32_t action) {
 
 void CReportingBase::PlaceEvent(CReportUser& event) {
   // A borrow is placed by its action time.
-  if (event.action == CReportEventList::kActionBorrow) event.Complete();
+  if (event.action == kActionBorrow) event.Complete();
   NoteArrival(event.action);
   events_.PlaceNext(sortByOrigin_, startSeen_);
 }

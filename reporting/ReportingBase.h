@@ -12,6 +12,7 @@
 
 #include "foundation/DateTime.h"
 #include "foundation/FileName.h"
+#include "foundation/StatusCodes.h"
 #include "foundation/String.h"
 #include "reporting/ReportDateFormat.h"
 #include "reporting/ReportEventList.h"
@@ -23,6 +24,7 @@
 #include "reporting/ReportWriter.h"
 #include "reporting/ReportingCtrl.h"
 #include "reporting/ReportingFile.h"
+#include "server/MessageIds.h"
 #include "serverdata/ReportRecord.h"
 
 namespace zor {
@@ -41,24 +43,6 @@ class CReportingBase {
   // Statuses of the log reading.
   static constexpr std::int32_t kNothingRead = 1;
   static constexpr std::int32_t kLogFileNotOpened = 1219;
-
-  // Message ids.
-  static constexpr std::int32_t kMsgNoDefinition = 410;
-  static constexpr std::int32_t kMsgDefinitionMissing = 415;
-  static constexpr std::int32_t kMsgReportNotOpened = 417;
-  static constexpr std::int32_t kMsgDefinitionNotRead = 419;
-  static constexpr std::int32_t kMsgNothingToWrite = 420;
-  static constexpr std::int32_t kMsgXmlReader = 421;
-  static constexpr std::int32_t kMsgReportWritten = 422;
-  static constexpr std::int32_t kMsgLogNotRead = 423;
-  static constexpr std::int32_t kMsgReportIncomplete = 426;
-  static constexpr std::int32_t kMsgOutputIsInput = 428;
-  static constexpr std::int32_t kMsgNotRegularFile = 430;
-  static constexpr std::int32_t kMsgLogReadFailed = 431;
-  static constexpr std::int32_t kMsgLogLineTooLong = 432;
-  static constexpr std::int32_t kMsgBadDateFormat = 440;
-  static constexpr std::int32_t kMsgNoDirectory = 1324;
-  static constexpr std::int32_t kOutOfMemory = 12;
 
   // Passes of the top list: log sections, present-state sections, head lines.
   static constexpr unsigned kPassLog = 1;
@@ -289,7 +273,6 @@ class CReportingBase {
   CReportLogReader logReader_;
   // The new event in the list's next slot: its start-seen mark, then its place.
   void PlaceEvent(CReportUser& event);
-  static bool IsServerStart(std::int32_t action);
   void NoteArrival(std::int32_t action);
   // An event that no section writes: it only counts as come.
   void LeaveOut(std::int32_t action);

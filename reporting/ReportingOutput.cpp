@@ -9,16 +9,10 @@
 #include "reporting/ReportDateFormat.h"
 #include "reporting/ReportOutputCheck.h"
 #include "reporting/ReportingBase.h"
+#include "serverdata/LogActions.h"
 
 namespace zor {
 namespace {
-
-constexpr std::int32_t kServerEvents[] = {100, 101, 200, 300, 400};
-
-bool IsServerEvent(std::int32_t action) {
-  return std::find(std::begin(kServerEvents), std::end(kServerEvents), action) !=
-         std::end(kServerEvents);
-}
 
 // The placeholder of a count column kind.
 int CountSlot(int kind) {
@@ -270,7 +264,7 @@ bool CReportingBase::CreateReport(const DateTimeValue& from, const DateTimeValue
     return RunReport(from, to, fromFiles);
   } catch (const std::bad_alloc&) {
     writer_.Discard();
-    Message(kOutOfMemory, 0);
+    Message(kStatusOutOfMemory, 0);
     return false;
   }
 }
@@ -730,7 +724,7 @@ bool CReportingBase::WriteListSection(const CReportingCtrl& section, std::int16_
         case kKindActionTime: {
           if (!written) break;
           const bool returned =
-              event.action == 20 || event.action == 21 || event.action == 22 || event.action == 40;
+              ActionGroup(event.action) == kActionOut || event.action == kActionReturn;
           const DateTimeValue& when = returned && event.date2.IsValid() ? event.date2
                                       : event.date1.IsValid()           ? event.date1
                                                                         : event.timestamp;
@@ -834,7 +828,7 @@ bool CReportingBase::WriteSummaryFromLog(const CReportingCtrl& section) {
       ++ahead;
     }
     event.Complete();
-    if (event.bundle.empty() != defaultBundle || IsServerEvent(event.action)) continue;
+    if (event.bundle.empty() != defaultBundle || IsServerAction(event.action)) continue;
     const String singleLog(SingleLogText(event.singleLog));
     bool keep = true;
     for (const CReportLayoutColumn& column : layout.Columns()) {

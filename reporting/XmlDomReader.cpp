@@ -161,7 +161,7 @@ std::int32_t CXmlDomReader::LoadMemory(const char* data, std::size_t size) {
     document_ = nullptr;
   }
   xmlParserCtxtPtr context = xmlNewParserCtxt();
-  if (context == nullptr) return kOutOfMemory;
+  if (context == nullptr) return kStatusOutOfMemory;
   {
     ScopedEntityLoader refuse;
     document_ = xmlCtxtReadMemory(context, size == 0 ? "" : data, static_cast<int>(size), nullptr,
@@ -181,7 +181,7 @@ std::int32_t CXmlDomReader::LoadMemory(const char* data, std::size_t size) {
       }
     }
   } catch (const std::bad_alloc&) {
-    return kOutOfMemory;
+    return kStatusOutOfMemory;
   }
   return 0;
 }

@@ -7,8 +7,10 @@
 #include <cstdint>
 
 #include "foundation/FileName.h"
+#include "foundation/StatusCodes.h"
 #include "foundation/String.h"
 #include "reporting/ReportingCtrl.h"
+#include "server/MessageIds.h"
 
 struct _xmlDoc;
 struct _xmlNode;
@@ -18,9 +20,8 @@ namespace zor {
 class CXmlDomReader {
  public:
   static constexpr std::int32_t kLoadFailed = 1;
-  static constexpr std::int32_t kOutOfMemory = 12;
   // A FIFO, device or socket in the definition's place: refused at once, never waited for.
-  static constexpr std::int32_t kNotRegularFile = 430;
+  static constexpr std::int32_t kNotRegularFile = kMsgNotRegularFile;
   // Larger definitions are refused as not loadable.
   static constexpr std::size_t kMaxFileBytes = 64u << 20;
 

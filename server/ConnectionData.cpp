@@ -3,6 +3,7 @@
 #include <new>
 
 #include "foundation/DateTime.h"
+#include "foundation/StatusCodes.h"
 
 namespace zor {
 namespace {
@@ -41,7 +42,7 @@ std::int32_t CConnectionData::SetPassword(const platform::SecureString& password
   try {
     password_.Resize(2 * password.Size() + 4);
   } catch (const std::bad_alloc&) {
-    return 12;
+    return kStatusOutOfMemory;
   }
   key_ = KeyForNow();
   unsigned char* bytes = password_.Data();

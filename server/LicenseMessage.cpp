@@ -5,6 +5,7 @@
 #include <new>
 
 #include "foundation/Format.h"
+#include "foundation/StatusCodes.h"
 #include "platform/SystemErrorText.h"
 
 namespace zor {
@@ -286,7 +287,7 @@ void CMonitorLicenseMessage::LoadMessageText() {
     ReplaceAll(text, u"%3", Format(u"%08lX", code));
     ReplaceAll(text, u"%2", platform::SystemErrorText(code));
     SetText(std::move(text));
-  } else if (code == 12) {
+  } else if (code == kStatusOutOfMemory) {
     SetText(platform::SystemErrorText(ENOMEM));
   } else {
     bool withAdvice = false;

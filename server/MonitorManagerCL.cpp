@@ -5,9 +5,11 @@
 #include <vector>
 
 #include "foundation/Format.h"
+#include "foundation/StatusCodes.h"
 #include "platform/CredentialStore.h"
 #include "server/ComSetup.h"
 #include "server/LicenseMessage.h"
+#include "server/MessageIds.h"
 #include "server/ServerFile.h"
 
 namespace zor {
@@ -24,10 +26,11 @@ void CMonitorManagerCL::SetResourceModule(std::unique_ptr<platform::ResourceModu
   loaded_folder_number_ = folderNumber;
 }
 
-void CMonitorManagerCL::ReleaseProcessResources() { UninitialiseCom(); }
+void CMonitorManagerCL::ReleaseProcessResources() {
+  UninitialiseCom();
+}
 
 String CMonitorManagerCL::ApplicationName() const {
-  constexpr std::int32_t kApplicationNameText = 1055;
   return Format(u"%s x64", platform::LoadText(resource_module_.get(), kApplicationNameText));
 }
 
@@ -45,28 +48,28 @@ CMonitorRdsServer* CMonitorManagerCL::NewServer() {
 }
 
 std::int32_t CMonitorManagerCL::ConnectByName(const String& serverName, void* mainDialog) {
-  constexpr std::int32_t kCaptionServer = 1041;
   constexpr std::int32_t kNoProxy = 1944;
   try {
     CMonitorRdsServer* server = NewServer();
     if (server == nullptr) {
       CMonitorLicenseMessage message(resource_module_.get());
       message.SetUserInteraction(interaction_);
-      message.ShowMessageWithError(kNoProxy, 12, kCaptionServer, mainDialog, serverName);
-      return 12;
+      message.ShowMessageWithError(kNoProxy, kStatusOutOfMemory, kCaptionServer, mainDialog,
+                                   serverName);
+      return kStatusOutOfMemory;
     }
     server->SetMainDialog(mainDialog);
     CServerFile description(serverName);
     description.FindServerFile();
     const std::int32_t result = server->ConnectServerFile(description);
-    if (result != 0 && result != CMonitorRdsServer::kGivenUp) {
+    if (result != 0 && result != kStatusGivenUp) {
       CMonitorLicenseMessage message(resource_module_.get());
       message.SetUserInteraction(interaction_);
       message.ShowMessage(result, kCaptionServer, mainDialog, serverName);
     }
     return result;
   } catch (const std::bad_alloc&) {
-    return 12;
+    return kStatusOutOfMemory;
   }
 }
 

@@ -41,7 +41,8 @@ class CMonitorManagerCL {
   const String& ProgramVersion() const { return program_version_; }
 
   // Connects the monitor to the named server with a new proxy, which becomes the current one
-  // whatever the result. A failure other than 1000 is shown with the server name. 0 or the failure.
+  // whatever the result. A failure other than kStatusGivenUp is shown with the server name. 0 or
+  // the failure.
   std::int32_t ConnectByName(const String& serverName, void* mainDialog);
   // Closes the current proxy (with log-off) and forgets it.
   void CloseServer();

@@ -4,6 +4,7 @@
 
 #include "platform/CredentialStore.h"
 #include "server/LicenseMessage.h"
+#include "server/MessageIds.h"
 #include "server/MonitorManagerCL.h"
 #include "server/ZorCredentialData.h"
 
@@ -11,7 +12,6 @@ namespace zor {
 namespace {
 
 // Texts of the language module.
-constexpr std::int32_t kCaptionServer = 1041;
 constexpr std::int32_t kPromptCaption = 1208;
 constexpr std::int32_t kPromptMessage = 1209;
 constexpr std::int32_t kCaptionCredentials = 1210;
@@ -22,8 +22,6 @@ constexpr std::int32_t kBadUserName = 506;
 constexpr std::int32_t kUserTextNotSplit = 507;
 constexpr std::int32_t kNoCredentials = 508;
 constexpr std::int32_t kPromptCancelled = 520;
-
-constexpr std::int32_t kReleaseFailed = 1943;
 
 }  // namespace
 
@@ -72,17 +70,17 @@ std::int32_t CMonitorRdsServer::Reconnect(bool& reconnected) {
   while (true) {
     if (CreateAndCheck()) {
       reconnected = true;
-      return kReconnected;
+      return kStatusReconnected;
     }
     if (IsSilent()) {
-      abort_state_ = kGivenUp;
+      abort_state_ = kStatusGivenUp;
       return 0;
     }
     platform::WaitForServerRequest request;
     request.serverName = DisplayName();
     request.parent = main_dialog_;
     if (Interaction().WaitForServer(request) != platform::kWaitTryAgain) {
-      abort_state_ = kGivenUp;
+      abort_state_ = kStatusGivenUp;
       return 0;
     }
     abort_state_ = 0;
@@ -145,7 +143,7 @@ std::int32_t CMonitorRdsServer::PromptCredentials(String& domain, String& user,
     password = std::move(answer.password);
     return 0;
   } catch (const std::bad_alloc&) {
-    return kOutOfMemory;
+    return kStatusOutOfMemory;
   }
 }
 
@@ -155,11 +153,11 @@ std::int32_t CMonitorRdsServer::ReleaseUser(std::int32_t userNumber) {
   try {
     result = ReleaseUserCall(userNumber);
   } catch (const std::bad_alloc&) {
-    result = kOutOfMemory;
+    result = kStatusOutOfMemory;
   }
   if (result != 0 && !IsBusyStatus(result)) {
-    if (!IsSilent()) ShowWithError(kReleaseFailed, result, kCaptionServer, DisplayName());
-    result = kGivenUp;
+    if (!IsSilent()) ShowWithError(kStepRelease, result, kCaptionServer, DisplayName());
+    result = kStatusGivenUp;
   }
   return result;
 }

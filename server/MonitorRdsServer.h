@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "foundation/StatusCodes.h"
 #include "platform/UserInteraction.h"
 #include "server/RdsServer.h"
 #include "server/ServerFile.h"
@@ -14,9 +15,6 @@ class CMonitorManagerCL;
 
 class CMonitorRdsServer : public CRdsServer {
  public:
-  // Set when the user, or a silent run, gave up a lost connection; already reported.
-  static constexpr std::int32_t kGivenUp = 1000;
-
   // manager: the credentials and the language module; may be nullptr (no credential list, texts
   // without a module).
   explicit CMonitorRdsServer(CMonitorManagerCL* manager = nullptr);
@@ -24,13 +22,14 @@ class CMonitorRdsServer : public CRdsServer {
 
   // Logs on to the server described: 0, or the failure, which also becomes the abort state.
   std::int32_t ConnectServerFile(CServerFile& description);
-  // Removes a user's connection from the server (operation 1170). 0, or 1000 when it failed and
-  // that was shown.
+  // Removes a user's connection from the server (operation 1170). 0, or kStatusGivenUp when it
+  // failed and that was shown.
   std::int32_t ReleaseUser(std::int32_t userNumber);
 
   bool IsSilent() const override { return silent_; }
   void SetSilent(bool silent) { silent_ = silent; }
-  // 0 while usable; the failure of the last connect, or 1000 after a lost connection was given up.
+  // 0 while usable; the failure of the last connect, or kStatusGivenUp after a lost connection was
+  // given up.
   std::int32_t AbortState() const { return abort_state_; }
   void SetMainDialog(void* dialog) { main_dialog_ = dialog; }
   void* MainDialog() const { return main_dialog_; }
@@ -41,7 +40,7 @@ class CMonitorRdsServer : public CRdsServer {
   std::int32_t Reconnect(bool& reconnected) override;
   std::int32_t PromptCredentials(String& domain, String& user, platform::SecureString& password,
                                  const String& target) override;
-  bool OperationsAbandoned() const override { return abort_state_ == kGivenUp; }
+  bool OperationsAbandoned() const override { return abort_state_ == kStatusGivenUp; }
 
  private:
   platform::UserInteraction& Interaction() const;

@@ -66,20 +66,6 @@ String WithPortOf(const String& ipAddress, const String& address) {
 
 }  // namespace
 
-bool IsBusyStatus(std::int32_t status) {
-  switch (status) {
-    case 1398:
-    case 1399:
-    case 1606:
-    case 1610:
-    case 1623:
-    case 1977:
-      return true;
-    default:
-      return false;
-  }
-}
-
 bool HasWideVariant(std::int32_t operation) {
   static constexpr std::int32_t kWide[] = {1061, 1162, 1163, 1169, 1171, 1172, 1174,
                                            1404, 1500, 1702, 1704, 3012, 3013, 3014,
@@ -261,8 +247,8 @@ std::int32_t CRdsServer::CallWithOutput(std::int32_t operation, std::int32_t par
   std::int32_t* inOut = value ? value : &scratch;
   const std::uint32_t offered = *size;
   if (offered > kMaxAnswerBytes || !PrepareOutput(offered)) {
-    SetStatus(kOutOfMemory, false, kStepCall);
-    return kOutOfMemory;
+    SetStatus(kStatusOutOfMemory, false, kStepCall);
+    return kStatusOutOfMemory;
   }
   std::uint32_t returned = offered;
   auto attempt = [&](std::uint32_t bytes) {
@@ -280,13 +266,13 @@ std::int32_t CRdsServer::CallWithOutput(std::int32_t operation, std::int32_t par
     // One more call with the size the server named, if it is a size we can sensibly hold.
     if (returned > kMaxAnswerBytes) {
       ClearAnswer();
-      SetStatus(kOutOfMemory, false, kStepCall);
-      return kOutOfMemory;
+      SetStatus(kStatusOutOfMemory, false, kStepCall);
+      return kStatusOutOfMemory;
     }
     lastOffered = returned + 2;
     if (!PrepareOutput(lastOffered)) {
-      SetStatus(kOutOfMemory, false, kStepCall);
-      return kOutOfMemory;
+      SetStatus(kStatusOutOfMemory, false, kStepCall);
+      return kStatusOutOfMemory;
     }
     result = attempt(lastOffered);
   }
@@ -300,8 +286,8 @@ std::int32_t CRdsServer::CallWithInput(std::int32_t operation, std::int32_t para
                                        std::string_view input, Pace pace) {
   const std::uint32_t pauseMs = pace == Pace::Slow ? kSlowPauseMs : kBusyPauseMs;
   if (input.size() > kMaxAnswerBytes || !EnsureBuffer(static_cast<std::uint32_t>(input.size()))) {
-    SetStatus(kOutOfMemory, false, kStepCall);
-    return kOutOfMemory;
+    SetStatus(kStatusOutOfMemory, false, kStepCall);
+    return kStatusOutOfMemory;
   }
   const auto length = static_cast<std::uint32_t>(input.size());
   const std::int32_t callerValue = value ? *value : 0;
@@ -325,8 +311,8 @@ std::int32_t CRdsServer::Execute(std::int32_t operation, std::int32_t parameter1
     return ExecuteImpl(operation, parameter1, parameter2, value, input, size, pace);
   } catch (const std::bad_alloc&) {
     if (!input) ClearAnswer();
-    SetStatus(kOutOfMemory, false, kStepCall);
-    return kOutOfMemory;
+    SetStatus(kStatusOutOfMemory, false, kStepCall);
+    return kStatusOutOfMemory;
   }
 }
 
@@ -358,7 +344,7 @@ std::int32_t CRdsServer::ExecuteImpl(std::int32_t operation, std::int32_t parame
   result = call();
   if (result == 0) return 0;
 
-  const bool partnerNotActive = result == kNotActiveServer && IsCurrentPartner();
+  const bool partnerNotActive = result == kStatusNotActiveServer && IsCurrentPartner();
   if (checking_ == 0 && ((status_.code != 0 && status_.transportFailure) || partnerNotActive)) {
     // The primary answers again: back to it.
     if (partnerNotActive) current_ = primary_.get();
@@ -375,7 +361,7 @@ std::int32_t CRdsServer::ExecuteImpl(std::int32_t operation, std::int32_t parame
     }
     session_id_ = 0;
   }
-  if (result == kReconnected || result == kLicenseUpdated) {
+  if (result == kStatusReconnected || result == kStatusLicenseUpdated) {
     const std::int32_t before = BeforeCall(true);
     if (before != 0) {
       session_id_ = 0;
@@ -383,7 +369,7 @@ std::int32_t CRdsServer::ExecuteImpl(std::int32_t operation, std::int32_t parame
     } else {
       result = call();
     }
-  } else if (result == kNotActiveServer) {
+  } else if (result == kStatusNotActiveServer) {
     OnServerLost();
   }
   if (result != 0 && output) ClearAnswer();
@@ -392,8 +378,8 @@ std::int32_t CRdsServer::ExecuteImpl(std::int32_t operation, std::int32_t parame
 
 std::int32_t CRdsServer::ReleaseUserCall(std::int32_t userNumber) {
   if (!PrepareOutput(2)) {
-    SetStatus(kOutOfMemory, false, kStepRelease);
-    return kOutOfMemory;
+    SetStatus(kStatusOutOfMemory, false, kStepRelease);
+    return kStatusOutOfMemory;
   }
   return RepeatWhileBusy(
       [&] {
@@ -438,7 +424,7 @@ std::int32_t CRdsServer::QueryText(std::int32_t operation, String& text, std::ui
     text = AnswerText(wide);
   } catch (const std::bad_alloc&) {
     text.clear();
-    return result == 0 ? kOutOfMemory : result;
+    return result == 0 ? kStatusOutOfMemory : result;
   }
   return result;
 }
@@ -468,7 +454,7 @@ std::int32_t CRdsServer::QueryList(std::int32_t operation, CHexString& list, std
       static_cast<std::uint64_t>(entries) * static_cast<std::uint32_t>(std::max(list.Width(), 0));
   if (bytes > kMaxAnswerBytes) {
     list.SetText(std::string_view());
-    return kOutOfMemory;
+    return kStatusOutOfMemory;
   }
   std::uint32_t offered = WireSize(operation, static_cast<std::uint32_t>(bytes));
   const std::int32_t result =
@@ -479,7 +465,7 @@ std::int32_t CRdsServer::QueryList(std::int32_t operation, CHexString& list, std
     list.SetText(buffer_ ? std::string_view(answer, ::strnlen(answer, capacity_))
                          : std::string_view());
   } catch (const std::bad_alloc&) {
-    return result == 0 ? kOutOfMemory : result;
+    return result == 0 ? kStatusOutOfMemory : result;
   }
   return result;
 }
@@ -550,7 +536,7 @@ std::int32_t CRdsServer::QueryItemList(std::int32_t operation, CHexString& pairs
       pairs.FromNumberEntries(answer);
     }
   } catch (const std::bad_alloc&) {
-    return result == 0 ? kOutOfMemory : result;
+    return result == 0 ? kStatusOutOfMemory : result;
   }
   return result;
 }
@@ -627,8 +613,8 @@ std::int32_t CRdsServer::Connect(const String& serverFilePath, const String& dis
       second_identity_.SetText(id.secondIdentity);
     }
   } catch (const std::bad_alloc&) {
-    SetStatus(kOutOfMemory, false, kStepCreate);
-    return kOutOfMemory;
+    SetStatus(kStatusOutOfMemory, false, kStepCreate);
+    return kStatusOutOfMemory;
   }
   if (!OpenConnection()) return status_.code;
   bool loggedOn = false;
@@ -640,7 +626,7 @@ bool CRdsServer::OpenConnection() {
     return OpenConnectionImpl() == 0;
   } catch (const std::bad_alloc&) {
     ReleaseInterface();
-    SetStatus(kOutOfMemory, false, kStepCreate);
+    SetStatus(kStatusOutOfMemory, false, kStepCreate);
     return false;
   }
 }
@@ -695,7 +681,7 @@ bool CRdsServer::CreateAndCheck() {
     return CreateAndCheckGeneration(Generation(), creation);
   } catch (const std::bad_alloc&) {
     ReleaseInterface();
-    SetStatus(kOutOfMemory, false, kStepCreate);
+    SetStatus(kStatusOutOfMemory, false, kStepCreate);
     return false;
   }
 }
@@ -878,7 +864,7 @@ HRESULT CRdsServer::CreateServerObject(CConnectionData& record, int generation) 
       record.domain = std::move(domain);
       record.user = std::move(user);
       if (record.SetPassword(password) != 0) {
-        SetStatus(kOutOfMemory, false, kStepCreate);
+        SetStatus(kStatusOutOfMemory, false, kStepCreate);
         return platform::E_OUTOFMEMORY;
       }
       record.state = CConnectionData::kWithCredentials;
@@ -939,8 +925,8 @@ std::int32_t CRdsServer::LogOnSession(bool& loggedOn) {
   } catch (const std::bad_alloc&) {
     loggedOn = false;
     logged_on_ = false;
-    SetStatus(kOutOfMemory, false, kStepLogOn);
-    return kOutOfMemory;
+    SetStatus(kStatusOutOfMemory, false, kStepLogOn);
+    return kStatusOutOfMemory;
   }
 }
 
@@ -969,9 +955,9 @@ std::int32_t CRdsServer::LogOnSessionImpl(bool& loggedOn, bool mayFollowPartner)
                                         10 * static_cast<std::int64_t>(busy_retries_));
   if (result != 0) {
     ReleaseInterface();
-    if (mayFollowPartner && (result == kNotActiveServer || result == 1623) && primary_ &&
-        partner_ && IsCurrentPartner() && EqualsNoCase(display_name_, partner_->address) &&
-        !primary_->address.empty()) {
+    if (mayFollowPartner && (result == kStatusNotActiveServer || result == kStatusBusyStandby) &&
+        primary_ && partner_ && IsCurrentPartner() &&
+        EqualsNoCase(display_name_, partner_->address) && !primary_->address.empty()) {
       // The user named the standby, which is not active: start again from the server file.
       primary_.reset();
       partner_.reset();
@@ -1023,7 +1009,7 @@ void CRdsServer::CloseConnection() {
       }
     }
   } catch (const std::bad_alloc&) {
-    SetStatus(kOutOfMemory, false, kStepLogOff);
+    SetStatus(kStatusOutOfMemory, false, kStepLogOff);
   }
   session_id_ = 0;
   ReleaseInterface();

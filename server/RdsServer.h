@@ -10,6 +10,7 @@
 
 #include "foundation/DateTime.h"
 #include "foundation/HexString.h"
+#include "foundation/StatusCodes.h"
 #include "foundation/String.h"
 #include "platform/ComponentRuntime.h"
 #include "platform/SecureString.h"
@@ -19,8 +20,6 @@
 
 namespace zor {
 
-// Server answers that mean "busy, ask again after a pause".
-bool IsBusyStatus(std::int32_t status);
 // Operations sent as code + 10000 with texts in hexadecimal form while the wide-texts flag is set.
 bool HasWideVariant(std::int32_t operation);
 
@@ -44,10 +43,6 @@ class CRdsServer {
   static constexpr std::uint32_t kMaxAnswerBytes = 16u * 1024u * 1024u;
 
   // The proxy's own status codes.
-  static constexpr std::int32_t kOutOfMemory = 12;
-  static constexpr std::int32_t kReconnected = 1305;
-  static constexpr std::int32_t kLicenseUpdated = 1397;
-  static constexpr std::int32_t kNotActiveServer = 1607;
   static constexpr std::int32_t kVersionMismatch = 1020;
   static constexpr std::int32_t kIdentityNotAccepted = 1022;
   static constexpr std::int32_t kNoAddress = 1913;

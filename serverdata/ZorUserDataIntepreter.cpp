@@ -4,6 +4,7 @@
 
 #include "foundation/CrtNumber.h"
 #include "foundation/HexText.h"
+#include "foundation/StatusCodes.h"
 
 namespace zor {
 namespace {
@@ -50,7 +51,7 @@ std::int32_t CZorUserDataIntepreter::Parse(_zoruserdata& record, bool toLocalTim
     }
   } catch (const std::bad_alloc&) {
     record.Reset();
-    return 12;
+    return kStatusOutOfMemory;
   }
   return 0;
 }

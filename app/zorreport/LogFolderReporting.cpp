@@ -1,14 +1,10 @@
 #include "app/zorreport/LogFolderReporting.h"
 
+#include "foundation/StatusCodes.h"
 #include "server/LicenseMessage.h"
+#include "server/MessageIds.h"
 
 namespace zor {
-namespace {
-
-constexpr std::int32_t kNoEndDateText = 1022;
-constexpr std::int32_t kLocalTimeText = 1272;
-
-}  // namespace
 
 CLogFolderReporting::CLogFolderReporting(const NameSource* names, CZorReportMessages& messages)
     : names_(names), messages_(messages) {}
@@ -18,7 +14,7 @@ CLogFolderReporting::~CLogFolderReporting() = default;
 std::int32_t CLogFolderReporting::CollectUsage(const DateTimeValue& from, const DateTimeValue& to,
                                                bool fromFiles) {
   ClearEvents();
-  if (!fromFiles) return kOutOfMemory;
+  if (!fromFiles) return kStatusOutOfMemory;
   return ReadLogRange(from, to);
 }
 

@@ -9,14 +9,12 @@
 #include "foundation/String.h"
 #include "platform/ResourceModule.h"
 #include "platform/UserInteraction.h"
+#include "server/MessageIds.h"
 
 namespace zor {
 
 class CZorReportMessages {
  public:
-  // Caption of the messages ("Report").
-  static constexpr std::int32_t kReportCaption = 1094;
-
   // module: may be nullptr (empty texts); interaction: nullptr for the process's current one.
   CZorReportMessages(const platform::ResourceModule* module, bool silent,
                      platform::UserInteraction* interaction = nullptr);

@@ -3,6 +3,7 @@
 #include <new>
 
 #include "app/ReportRunChecks.h"
+#include "foundation/StatusCodes.h"
 #include "app/zorreport/LogFolderReporting.h"
 
 namespace zor {
@@ -43,7 +44,7 @@ int CZorReportRun::Run(const CZorReportArgument& args) {
     if (messages_.Produced(kMsgReportWritten)) return kWritten;
     return messages_.Produced(kMsgReportIncomplete) ? kIncomplete : kNotWritten;
   } catch (const std::bad_alloc&) {
-    messages_.Show(12, 0);
+    messages_.Show(kStatusOutOfMemory, 0);
     return kNotWritten;
   }
 }

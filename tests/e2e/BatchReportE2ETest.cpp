@@ -3,9 +3,6 @@
 // every started process is ended by the fixture.
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -15,26 +12,19 @@
 #include <iterator>
 #include <set>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "support/ChildProcess.h"
 #include "support/TempDir.h"
-
-extern char** environ;
 
 namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-
-fs::path Program(const std::string& name) {
-  std::error_code ec;
-  fs::path dir = fs::read_symlink("/proc/self/exe", ec).parent_path();
-  for (int up = 0; up < 4 && !dir.empty(); ++up, dir = dir.parent_path()) {
-    if (fs::exists(dir / "bin" / name)) return dir / "bin" / name;
-  }
-  return {};
-}
+using zor::test::BuiltProgram;
+using zor::test::RunShell;
+using zor::test::ShellQuote;
+using zor::test::WaitForText;
 
 std::string Read(const fs::path& p) {
   return zor::test::TempDir::Read(p);
@@ -55,12 +45,6 @@ std::string EnglishText(int id, const std::vector<std::string>& insertions = {})
     }
   }
   return text;
-}
-
-std::string Quote(const std::string& s) {
-  std::string out = "'";
-  for (char c : s) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return out + "'";
 }
 
 // The report's lines, from UTF-16LE (the texts compared are ASCII), without CR LF.
@@ -165,9 +149,9 @@ struct Outcome {
 class BatchReportE2ETest : public ::testing::Test {
  protected:
   void SetUp() override {
-    monitor_ = Program("zormonitor");
-    simulator_ = Program("zor-simulator");
-    const fs::path setup = Program("zor-setup");
+    monitor_ = BuiltProgram("zormonitor");
+    simulator_ = BuiltProgram("zor-simulator");
+    const fs::path setup = BuiltProgram("zor-setup");
     ASSERT_FALSE(monitor_.empty()) << "zormonitor is not built";
     ASSERT_FALSE(simulator_.empty()) << "zor-simulator is not built";
     ASSERT_FALSE(setup.empty()) << "zor-setup is not built";
@@ -175,17 +159,13 @@ class BatchReportE2ETest : public ::testing::Test {
     fs::create_directories(dir_.path() / "data");
     dir_.Write("scenario.txt", kScenario);
     dir_.Write("events.xml", kDefinition);
-    const std::string command = "ZOR_REGISTRY_DIR=" + Quote(dir_.str() + "/registry") + " " +
-                                Quote(setup.string()) + " >/dev/null 2>&1";
-    ASSERT_EQ(std::system(command.c_str()), 0) << "zor-setup failed";
+    const std::string command = "ZOR_REGISTRY_DIR=" + ShellQuote(dir_.str() + "/registry") + " " +
+                                ShellQuote(setup.string()) + " >/dev/null 2>&1";
+    ASSERT_EQ(RunShell(command), 0) << "zor-setup failed";
     // Server files are looked for in the common data root, which points into the test's folder.
     std::ofstream(dir_.path() / "registry" / "HKLM.reg", std::ios::app)
         << "\n[Software\\TALVO\\OVK\\InstallInfo\\Directories]\n\"DataRoot\"=\"" << dir_.str()
         << "/data/\"\n";
-  }
-
-  void TearDown() override {
-    for (pid_t pid : children_) Stop(pid);
   }
 
   // How often the monitor repeats a question the server answers busy.
@@ -205,61 +185,16 @@ class BatchReportE2ETest : public ::testing::Test {
     dir_.Write("scenario.txt", scenario + more);
   }
 
-  // Starts a process with its output in files; it is ended by the fixture at the latest.
-  pid_t Spawn(const std::string& command) {
-    const char* argv[] = {"/bin/sh", "-c", command.c_str(), nullptr};
-    pid_t pid = -1;
-    if (::posix_spawn(&pid, "/bin/sh", nullptr, nullptr, const_cast<char**>(argv), environ) != 0) {
-      return -1;
-    }
-    children_.push_back(pid);
-    return pid;
-  }
-
-  // Ends the process (and the program the shell runs with exec) and collects it.
-  void Stop(pid_t pid) {
-    if (pid <= 0) return;
-    ::kill(pid, SIGTERM);
-    if (WaitFor(pid, 5s) < 0) {
-      ::kill(pid, SIGKILL);
-      ::waitpid(pid, nullptr, 0);
-    }
-    std::erase(children_, pid);
-  }
-
-  // The exit status, or -1 when the process did not end within the time.
-  static int WaitFor(pid_t pid, std::chrono::milliseconds limit) {
-    const auto end = std::chrono::steady_clock::now() + limit;
-    int raw = 0;
-    while (true) {
-      const pid_t r = ::waitpid(pid, &raw, WNOHANG);
-      if (r == pid) return WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
-      if (r < 0) return -2;
-      if (std::chrono::steady_clock::now() > end) return -1;
-      std::this_thread::sleep_for(20ms);
-    }
-  }
-
-  // True once the file holds the text, false when the time ran out.
-  static bool WaitForText(const fs::path& file, const std::string& text,
-                          std::chrono::milliseconds limit) {
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (Read(file).find(text) == std::string::npos) {
-      if (std::chrono::steady_clock::now() > end) return false;
-      std::this_thread::sleep_for(20ms);
-    }
-    return true;
-  }
-
   // Starts a simulator of the scenario on a free loopback port and writes the server file of
   // `name` for it. The port, or 0 when it did not start.
   int StartServer(const std::string& name, const std::string& options) {
-    const std::string tag = name + std::to_string(children_.size());
+    const std::string tag = name + std::to_string(shells_.Count());
     const fs::path out = dir_.path() / (tag + ".out");
-    Spawn("exec " + Quote(simulator_.string()) + " --scenario " +
-          Quote(dir_.str() + "/scenario.txt") + " --host 127.0.0.1 --port 0 --report-dir " +
-          Quote(dir_.str() + "/logs") + " --log " + Quote(dir_.str() + "/" + tag + ".log") + " " +
-          options + " >" + Quote(out.string()) + " 2>" + Quote(dir_.str() + "/" + tag + ".err"));
+    shells_.Start("exec " + ShellQuote(simulator_.string()) + " --scenario " +
+                  ShellQuote(dir_.str() + "/scenario.txt") +
+                  " --host 127.0.0.1 --port 0 --report-dir " + ShellQuote(dir_.str() + "/logs") +
+                  " --log " + ShellQuote(dir_.str() + "/" + tag + ".log") + " " + options + " >" +
+                  ShellQuote(out.string()) + " 2>" + ShellQuote(dir_.str() + "/" + tag + ".err"));
     if (!WaitForText(out, "\n", 10s)) return 0;
     const std::string line = Read(out);
     const std::size_t at = line.find("listening on ");
@@ -285,12 +220,13 @@ class BatchReportE2ETest : public ::testing::Test {
   }
 
   std::string MonitorCommand(const std::vector<std::string>& args) const {
-    std::string command = "cd " + Quote(dir_.str()) +
-                          " && exec env ZOR_REGISTRY_DIR=" + Quote(dir_.str() + "/registry") +
-                          " TZ=UTC LC_ALL=C.UTF-8 timeout 60 " + Quote(monitor_.string()) +
+    std::string command = "cd " + ShellQuote(dir_.str()) +
+                          " && exec env ZOR_REGISTRY_DIR=" + ShellQuote(dir_.str() + "/registry") +
+                          " TZ=UTC LC_ALL=C.UTF-8 timeout 60 " + ShellQuote(monitor_.string()) +
                           " -createreport -Lang:1033";
-    for (const std::string& a : args) command += " " + Quote(a);
-    return command + " >" + Quote(dir_.str() + "/stdout") + " 2>" + Quote(dir_.str() + "/stderr");
+    for (const std::string& a : args) command += " " + ShellQuote(a);
+    return command + " >" + ShellQuote(dir_.str() + "/stdout") + " 2>" +
+           ShellQuote(dir_.str() + "/stderr");
   }
 
   Outcome Collect(int status) {
@@ -302,8 +238,7 @@ class BatchReportE2ETest : public ::testing::Test {
   }
 
   Outcome Monitor(const std::vector<std::string>& args) {
-    const int raw = std::system(MonitorCommand(args).c_str());
-    return Collect(WIFEXITED(raw) ? WEXITSTATUS(raw) : -1);
+    return Collect(RunShell(MonitorCommand(args)));
   }
 
   Outcome Report(const std::string& server, std::vector<std::string> extra = {}) {
@@ -326,7 +261,8 @@ class BatchReportE2ETest : public ::testing::Test {
   fs::path monitor_;
   fs::path simulator_;
   fs::path serverLog_;
-  std::vector<pid_t> children_;
+  // Every process started in the background; ended with the test at the latest.
+  zor::test::BackgroundShells shells_;
 };
 
 // Both transfer forms of the stream: hex-coded lines on generation 3, 8-bit lines on 2.
@@ -452,13 +388,12 @@ TEST_F(BatchReportE2ETest, ServerGoingAwayDuringTheStreamEndsTheRun) {
   // The report of an earlier run.
   dir_.Write("out/events.txt", "earlier report");
   ASSERT_NE(StartServer("E2ESRV", "--role standalone"), 0);
-  const pid_t server = children_.back();
-  const pid_t run = Spawn(MonitorCommand(
+  const pid_t server = shells_.Last();
+  const pid_t run = shells_.Start(MonitorCommand(
       {"-Servername:E2ESRV", "-Xmlfile:events.xml", kPeriod[0], kPeriod[1], kPeriod[2]}));
   ASSERT_TRUE(WaitForText(serverLog_, "operation=1701", 20s)) << Read(serverLog_);
   ::kill(server, SIGKILL);
-  const int status = WaitFor(run, 40s);
-  std::erase(children_, run);
+  const int status = shells_.Wait(run, 40s);
   const Outcome o = Collect(status);
   EXPECT_EQ(o.status, 1) << o.err;
   EXPECT_EQ(o.err.find("has been written"), std::string::npos) << o.err << Read(serverLog_);
@@ -521,14 +456,13 @@ TEST_F(BatchReportE2ETest, FailoverDuringTheStreamNamesTheDayTheStandbyCouldNotG
                    "standby = 127.0.0.1:" + std::to_string(standby) + "\nstandby-ip = 127.0.0.1");
   dir_.Write("scenario.txt", scenario);
   ASSERT_NE(StartServer("E2ESRV", "--role primary"), 0);
-  const pid_t primary = children_.back();
+  const pid_t primary = shells_.Last();
 
-  const pid_t run = Spawn(MonitorCommand(
+  const pid_t run = shells_.Start(MonitorCommand(
       {"-Servername:E2ESRV", "-Xmlfile:events.xml", kPeriod[0], kPeriod[1], kPeriod[2]}));
   ASSERT_TRUE(WaitForText(serverLog_, "delaying operation=11702", 20s)) << Read(serverLog_);
   ::kill(primary, SIGKILL);
-  const int status = WaitFor(run, 40s);
-  std::erase(children_, run);
+  const int status = shells_.Wait(run, 40s);
   const Outcome o = Collect(status);
   EXPECT_EQ(o.status, 4) << o.err << Read(standbyLog);
   // The stream's next line was asked of the standby, which knows no such stream.

@@ -4,10 +4,6 @@
 // zormonitor and zorreport. The built programs run against the built zor-simulator on a
 // loopback port; every wait is bounded and every started process is ended by the fixture.
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -16,37 +12,24 @@
 #include <ostream>
 #include <regex>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "support/ChildProcess.h"
 #include "support/GermanLocale.h"
 #include "support/TempDir.h"
-
-extern char** environ;
 
 namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
+using zor::test::BuiltProgram;
 using zor::test::GermanLocale;
-
-fs::path Program(const std::string& name) {
-  std::error_code ec;
-  fs::path dir = fs::read_symlink("/proc/self/exe", ec).parent_path();
-  for (int up = 0; up < 4 && !dir.empty(); ++up, dir = dir.parent_path()) {
-    if (fs::exists(dir / "bin" / name)) return dir / "bin" / name;
-  }
-  return {};
-}
+using zor::test::RunShell;
+using zor::test::ShellQuote;
+using zor::test::WaitForText;
 
 std::string Read(const fs::path& p) {
   return zor::test::TempDir::Read(p);
-}
-
-std::string Quote(const std::string& s) {
-  std::string out = "'";
-  for (char c : s) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return out + "'";
 }
 
 // The lines of a UTF-16LE file (the texts compared are ASCII), without CR LF.
@@ -206,10 +189,10 @@ struct Outcome {
 class PresentStateE2ETest : public ::testing::Test {
  protected:
   void SetUp() override {
-    monitor_ = Program("zormonitor");
-    zorreport_ = Program("zorreport");
-    simulator_ = Program("zor-simulator");
-    const fs::path setup = Program("zor-setup");
+    monitor_ = BuiltProgram("zormonitor");
+    zorreport_ = BuiltProgram("zorreport");
+    simulator_ = BuiltProgram("zor-simulator");
+    const fs::path setup = BuiltProgram("zor-setup");
     ASSERT_FALSE(monitor_.empty()) << "zormonitor is not built";
     ASSERT_FALSE(zorreport_.empty()) << "zorreport is not built";
     ASSERT_FALSE(simulator_.empty()) << "zor-simulator is not built";
@@ -220,72 +203,25 @@ class PresentStateE2ETest : public ::testing::Test {
     dir_.Write("scenario.txt", kScenario);
     dir_.Write("present.xml", kPresentDefinition);
     dir_.Write("events.xml", kLogDefinition);
-    const std::string command = "ZOR_REGISTRY_DIR=" + Quote(dir_.str() + "/registry") + " " +
-                                Quote(setup.string()) + " >/dev/null 2>&1";
-    ASSERT_EQ(std::system(command.c_str()), 0) << "zor-setup failed";
+    const std::string command = "ZOR_REGISTRY_DIR=" + ShellQuote(dir_.str() + "/registry") + " " +
+                                ShellQuote(setup.string()) + " >/dev/null 2>&1";
+    ASSERT_EQ(RunShell(command), 0) << "zor-setup failed";
     // Server files are looked for in the common data root, which points into the test's folder.
     std::ofstream(dir_.path() / "registry" / "HKLM.reg", std::ios::app)
         << "\n[Software\\TALVO\\OVK\\InstallInfo\\Directories]\n\"DataRoot\"=\"" << dir_.str()
         << "/data/\"\n";
   }
 
-  void TearDown() override {
-    for (pid_t pid : children_) Stop(pid);
-  }
-
-  // Starts a process with its output in files; it is ended by the fixture at the latest.
-  pid_t Spawn(const std::string& command) {
-    const char* argv[] = {"/bin/sh", "-c", command.c_str(), nullptr};
-    pid_t pid = -1;
-    if (::posix_spawn(&pid, "/bin/sh", nullptr, nullptr, const_cast<char**>(argv), environ) != 0) {
-      return -1;
-    }
-    children_.push_back(pid);
-    return pid;
-  }
-
-  void Stop(pid_t pid) {
-    if (pid <= 0) return;
-    ::kill(pid, SIGTERM);
-    if (WaitFor(pid, 5s) < 0) {
-      ::kill(pid, SIGKILL);
-      ::waitpid(pid, nullptr, 0);
-    }
-    std::erase(children_, pid);
-  }
-
-  // The exit status, or -1 when the process did not end within the time.
-  static int WaitFor(pid_t pid, std::chrono::milliseconds limit) {
-    const auto end = std::chrono::steady_clock::now() + limit;
-    int raw = 0;
-    while (true) {
-      const pid_t r = ::waitpid(pid, &raw, WNOHANG);
-      if (r == pid) return WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
-      if (r < 0) return -2;
-      if (std::chrono::steady_clock::now() > end) return -1;
-      std::this_thread::sleep_for(20ms);
-    }
-  }
-
-  static bool WaitForText(const fs::path& file, const std::string& text,
-                          std::chrono::milliseconds limit) {
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (Read(file).find(text) == std::string::npos) {
-      if (std::chrono::steady_clock::now() > end) return false;
-      std::this_thread::sleep_for(20ms);
-    }
-    return true;
-  }
-
   // Starts a simulator of the scenario on a free loopback port and writes the server file of
   // `name` for it. The port, or 0 when it did not start.
   int StartServer(const std::string& name, const std::string& options) {
-    const std::string tag = name + std::to_string(children_.size());
+    const std::string tag = name + std::to_string(shells_.Count());
     const fs::path out = dir_.path() / (tag + ".out");
-    Spawn("exec " + Quote(simulator_.string()) + " --scenario " +
-          Quote(dir_.str() + "/scenario.txt") + " --host 127.0.0.1 --port 0 --report-dir " +
-          Quote(dir_.str() + "/logs") + " --log " + Quote(dir_.str() + "/" + tag + ".log") + " " +
-          options + " >" + Quote(out.string()) + " 2>" + Quote(dir_.str() + "/" + tag + ".err"));
+    shells_.Start("exec " + ShellQuote(simulator_.string()) + " --scenario " +
+                  ShellQuote(dir_.str() + "/scenario.txt") +
+                  " --host 127.0.0.1 --port 0 --report-dir " + ShellQuote(dir_.str() + "/logs") +
+                  " --log " + ShellQuote(dir_.str() + "/" + tag + ".log") + " " + options + " >" +
+                  ShellQuote(out.string()) + " 2>" + ShellQuote(dir_.str() + "/" + tag + ".err"));
     if (!WaitForText(out, "\n", 10s)) return 0;
     const std::string line = Read(out);
     const std::size_t at = line.find("listening on ");
@@ -315,15 +251,15 @@ class PresentStateE2ETest : public ::testing::Test {
   Outcome Run(const fs::path& program, const std::vector<std::string>& args,
               const std::string& environment = "LC_ALL=C.UTF-8") {
     // No per-user data folder stands in for the installation's folders.
-    std::string command = "cd " + Quote(dir_.str()) + " && exec env " + environment +
-                          " ZOR_REGISTRY_DIR=" + Quote(dir_.str() + "/registry") +
-                          " XDG_DATA_HOME=" + Quote(dir_.str() + "/no-xdg") +
-                          " TZ=UTC timeout 60 " + Quote(program.string()) + " -Lang:1033";
-    for (const std::string& a : args) command += " " + Quote(a);
-    command += " >" + Quote(dir_.str() + "/stdout") + " 2>" + Quote(dir_.str() + "/stderr");
-    const int raw = std::system(command.c_str());
+    std::string command = "cd " + ShellQuote(dir_.str()) + " && exec env " + environment +
+                          " ZOR_REGISTRY_DIR=" + ShellQuote(dir_.str() + "/registry") +
+                          " XDG_DATA_HOME=" + ShellQuote(dir_.str() + "/no-xdg") +
+                          " TZ=UTC timeout 60 " + ShellQuote(program.string()) + " -Lang:1033";
+    for (const std::string& a : args) command += " " + ShellQuote(a);
+    command +=
+        " >" + ShellQuote(dir_.str() + "/stdout") + " 2>" + ShellQuote(dir_.str() + "/stderr");
     Outcome o;
-    o.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    o.status = RunShell(command);
     o.out = Read(dir_.path() / "stdout");
     o.err = Read(dir_.path() / "stderr");
     return o;
@@ -364,7 +300,8 @@ class PresentStateE2ETest : public ::testing::Test {
   fs::path zorreport_;
   fs::path simulator_;
   fs::path serverLog_;
-  std::vector<pid_t> children_;
+  // Every process started in the background; ended with the test at the latest.
+  zor::test::BackgroundShells shells_;
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -499,7 +436,7 @@ TEST_F(PresentStateE2ETest, ServerThatCannotBeReached) {
   // A port that was just free: the simulator is started and stopped to learn one.
   const int port = StartServer("PSSRV", "--role standalone");
   ASSERT_NE(port, 0);
-  Stop(children_.back());
+  shells_.Stop(shells_.Last());
   std::vector<std::string> args = {"-Servername:PSSRV", "-Xmlfile:present.xml"};
   args.insert(args.end(), std::begin(kPeriod), std::end(kPeriod));
   const Outcome shown = Monitor(args);

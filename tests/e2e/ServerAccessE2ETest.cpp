@@ -4,22 +4,15 @@
 // server speaks TLS with a certificate of a test authority and wants credentials.
 //
 // Every wait is bounded, and every process started here is killed when its test ends.
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
-#include <poll.h>
-#include <signal.h>
-#include <spawn.h>
 #include <sys/socket.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
-#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
-#include <deque>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -41,11 +34,11 @@
 #include "server/RegistryInstallDirectories.h"
 #include "server/ServerFile.h"
 #include "server/TransferText.h"
+#include "support/ChildProcess.h"
+#include "support/ScriptedUserInteraction.h"
 #include "support/ScopedInstallDirectories.h"
 #include "support/TempDir.h"
 #include "support/TestCertificates.h"
-
-extern char** environ;
 
 namespace zor {
 namespace {
@@ -53,115 +46,11 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using platform::HRESULT;
+using test::BuiltProgram;
+using test::ChildProcess;
 
 // Generous, for slow machines and sanitizer builds; a healthy run needs a fraction of it.
 constexpr std::chrono::milliseconds kProcessTimeout = 30s;
-
-// The programs lie in bin/ of the build directory, beside the folder of the test programs.
-fs::path Program(const std::string& name) {
-  std::error_code ec;
-  return fs::read_symlink("/proc/self/exe", ec).parent_path().parent_path() / "bin" / name;
-}
-
-// A child process with its standard output on a pipe and its standard error in a file.
-class ChildProcess {
- public:
-  ChildProcess(const fs::path& program, const std::vector<std::string>& arguments,
-               const fs::path& errorFile)
-      : error_file_(errorFile) {
-    int fds[2];
-    if (::pipe2(fds, O_CLOEXEC) != 0) return;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
-    posix_spawn_file_actions_addopen(&actions, 2, errorFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                     0644);
-    std::vector<std::string> all{program.string()};
-    all.insert(all.end(), arguments.begin(), arguments.end());
-    std::vector<char*> argv;
-    for (std::string& a : all) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    if (::posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(fds[1]);
-    output_ = fds[0];
-  }
-  ~ChildProcess() {
-    Kill();
-    if (output_ >= 0) ::close(output_);
-  }
-  ChildProcess(const ChildProcess&) = delete;
-  ChildProcess& operator=(const ChildProcess&) = delete;
-
-  // The first line of standard output that starts with prefix; none when the process ended or
-  // the time ran out first.
-  std::optional<std::string> WaitForLine(const std::string& prefix,
-                                         std::chrono::milliseconds timeout) {
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (true) {
-      std::size_t eol;
-      while ((eol = pending_.find('\n')) != std::string::npos) {
-        std::string line = pending_.substr(0, eol);
-        pending_.erase(0, eol + 1);
-        if (line.rfind(prefix, 0) == 0) return line;
-      }
-      if (!ReadMore(deadline)) return std::nullopt;
-    }
-  }
-
-  // Reads standard output to its end and reaps the process: its exit code, or -1 when it did not
-  // end in time (it is killed then) or ended by a signal.
-  int Finish(std::chrono::milliseconds timeout, std::string* output) {
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (ReadMore(deadline)) {
-    }
-    if (output != nullptr) *output = pending_;
-    if (pid_ <= 0) return -1;
-    if (!eof_) {
-      Kill();
-      return -1;
-    }
-    int status = 0;
-    ::waitpid(pid_, &status, 0);
-    pid_ = -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  }
-
-  void Kill() {
-    if (pid_ <= 0) return;
-    ::kill(pid_, SIGKILL);
-    ::waitpid(pid_, nullptr, 0);
-    pid_ = -1;
-  }
-
-  std::string ErrorOutput() const { return test::TempDir::Read(error_file_); }
-
- private:
-  // False at the end of the output or when the deadline passed.
-  bool ReadMore(std::chrono::steady_clock::time_point deadline) {
-    if (output_ < 0 || eof_) return false;
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-        deadline - std::chrono::steady_clock::now());
-    if (left.count() <= 0) return false;
-    pollfd p{output_, POLLIN, 0};
-    const int ready = ::poll(&p, 1, static_cast<int>(left.count()));
-    if (ready <= 0) return ready < 0 && errno == EINTR;
-    char chunk[512];
-    const ssize_t n = ::read(output_, chunk, sizeof chunk);
-    if (n <= 0) {
-      eof_ = n == 0 || errno != EINTR;
-      return !eof_;
-    }
-    pending_.append(chunk, static_cast<std::size_t>(n));
-    return true;
-  }
-
-  pid_t pid_ = -1;
-  int output_ = -1;
-  bool eof_ = false;
-  std::string pending_;
-  fs::path error_file_;
-};
 
 // Free loopback ports, all different: held open together while they are picked.
 std::vector<int> FreePorts(int count) {
@@ -212,35 +101,6 @@ class ScopedEnvironment {
 
  private:
   std::map<std::string, std::optional<std::string>> saved_;
-};
-
-// The administrator at the monitor: answers the busy-server wait and the credential prompt as the
-// test says, and keeps everything the monitor showed.
-class ScriptedUser final : public platform::UserInteraction {
- public:
-  // Called with the number of the wait (1 for the first); unset gives up.
-  std::function<int(int)> onWait;
-  std::deque<platform::CredentialPromptAnswer> promptAnswers;  // then: nobody answers
-  std::vector<platform::MessageBoxRequest> messages;
-  std::vector<platform::WaitForServerRequest> waits;
-  std::vector<platform::CredentialPromptRequest> prompts;
-
-  platform::MessageAnswer ShowMessage(const platform::MessageBoxRequest& request) override {
-    messages.push_back(request);
-    return platform::UnansweredMessage(request);
-  }
-  int WaitForServer(const platform::WaitForServerRequest& request) override {
-    waits.push_back(request);
-    return onWait ? onWait(static_cast<int>(waits.size())) : platform::kWaitGiveUp;
-  }
-  platform::CredentialPromptAnswer PromptCredentials(
-      const platform::CredentialPromptRequest& request) override {
-    prompts.push_back(request);
-    if (promptAnswers.empty()) return platform::CredentialPromptAnswer();
-    platform::CredentialPromptAnswer answer = std::move(promptAnswers.front());
-    promptAnswers.pop_front();
-    return answer;
-  }
 };
 
 // Nothing saved: the tests never reach the desktop's secret store.
@@ -383,8 +243,8 @@ std::size_t Count(const std::string& text, const std::string& part) {
 class ServerAccessE2E : public testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(fs::exists(Program("zor-simulator"))) << Program("zor-simulator");
-    ASSERT_TRUE(fs::exists(Program("zor-setup"))) << Program("zor-setup");
+    ASSERT_TRUE(fs::exists(BuiltProgram("zor-simulator"))) << BuiltProgram("zor-simulator");
+    ASSERT_TRUE(fs::exists(BuiltProgram("zor-setup"))) << BuiltProgram("zor-setup");
     platform::SetSystemRegistry(nullptr);
     environment_.Set("ZOR_REGISTRY_DIR", dir_.str() + "/registry");
     environment_.Set("ZOR_TLS_CA", std::nullopt);
@@ -414,7 +274,7 @@ class ServerAccessE2E : public testing::Test {
 
   // zor-setup with its descriptors in the test's folder: its exit code, its output in `output`.
   int RunSetup(std::string* output) {
-    ChildProcess setup(Program("zor-setup"), {"--typelib-dir", dir_.str() + "/typelib"},
+    ChildProcess setup(BuiltProgram("zor-setup"), {"--typelib-dir", dir_.str() + "/typelib"},
                        dir_.path() / "setup.err");
     const int code = setup.Finish(kProcessTimeout, output);
     if (code != 0) ADD_FAILURE() << setup.ErrorOutput();
@@ -433,7 +293,7 @@ class ServerAccessE2E : public testing::Test {
                                  "--log",        simulator.log.string(),
                                  "--report-dir", (dir_.path() / (name + "-reports")).string()};
     all.insert(all.end(), arguments.begin(), arguments.end());
-    simulator.process = std::make_unique<ChildProcess>(Program("zor-simulator"), all,
+    simulator.process = std::make_unique<ChildProcess>(BuiltProgram("zor-simulator"), all,
                                                        dir_.path() / (name + ".err"));
     const auto line = simulator.process->WaitForLine("listening on ", kProcessTimeout);
     if (!line) {
@@ -482,7 +342,8 @@ class ServerAccessE2E : public testing::Test {
 
   test::TempDir dir_;
   ScopedEnvironment environment_;
-  ScriptedUser user_;
+  // The administrator at the monitor.
+  test::ScriptedUserInteraction user_;
   EmptyCredentialStore credentials_;
   // The server files live in the common data root the settings name, as at start-up.
   RegistryInstallDirectories directories_;
@@ -508,7 +369,7 @@ TEST_F(ServerAccessE2E, FreshInstallReachesServersOnlyAfterSetup) {
 
   // Nothing registered: the monitor refuses before it sends anything.
   EXPECT_EQ(manager_.ConnectByName(address, nullptr), CRdsServer::kNoTypeLibrary);
-  EXPECT_EQ(user_.messages.size(), 1u);
+  EXPECT_EQ(user_.Shown().size(), 1u);
   EXPECT_EQ(simulators_["server"].Log(), "");
 
   // A descriptor left damaged by an earlier install is replaced.
@@ -595,7 +456,7 @@ TEST_F(InstalledServerAccessE2E, ConnectsByNameLearnsThePartnerAndAsksTheServer)
   EXPECT_NE(log.find("operation=11171 p1=101 p2=3 "), std::string::npos) << log;
   EXPECT_NE(log.find("logoff session=1000 -> status=0"), std::string::npos) << log;
   EXPECT_EQ(Standby().Log(), "");
-  EXPECT_TRUE(user_.messages.empty());
+  EXPECT_TRUE(user_.Shown().empty());
 }
 
 TEST_F(InstalledServerAccessE2E, PrimaryKilledDuringACallFailsOverToTheStandby) {
@@ -626,7 +487,7 @@ TEST_F(InstalledServerAccessE2E, PrimaryKilledDuringACallFailsOverToTheStandby) 
   EXPECT_EQ(server.CurrentRecord(), server.PartnerRecord());
   EXPECT_EQ(server.SessionId(), 0u);
   EXPECT_EQ(server.AbortState(), 0);
-  EXPECT_TRUE(user_.waits.empty());
+  EXPECT_TRUE(user_.Waits().empty());
   String serial;
   EXPECT_EQ(Ask(1403, serial), 0);
   EXPECT_EQ(serial, u"2222-STANDBY");
@@ -695,7 +556,7 @@ TEST_F(InstalledServerAccessE2E, PairOnItsOwnPortsNamedByServerNamesKeepsThePort
   EXPECT_EQ(onPrimary.CurrentRecord(), onPrimary.PrimaryRecord());
   EXPECT_EQ(Ask(1403, serial), 0);
   EXPECT_EQ(serial, u"1111-PRIMARY");
-  EXPECT_TRUE(user_.messages.empty());
+  EXPECT_TRUE(user_.Shown().empty());
 }
 
 TEST_F(InstalledServerAccessE2E, ReachesAServerOnTheIpv6LoopbackThroughItsServerFile) {
@@ -739,7 +600,7 @@ TEST_F(InstalledServerAccessE2E, ASilentBatchRunSaysNothingOfDamagedSettingsOrAF
                                        "-Servername:" + simulators_["tls"].Address(),
                                        "-Xmlfile:" + dir_.str() + "/definition.xml", "-Lastdays:1"};
     if (silent) arguments.push_back("-silent");
-    ChildProcess monitor(Program("zormonitor"), arguments, dir_.path() / "monitor.err");
+    ChildProcess monitor(BuiltProgram("zormonitor"), arguments, dir_.path() / "monitor.err");
     const int code = monitor.Finish(kProcessTimeout, &output);
     output += monitor.ErrorOutput();
     return code;
@@ -764,11 +625,11 @@ TEST_F(InstalledServerAccessE2E, StandbyNotActiveAnswers1607UntilThePrimaryIsBac
 
   // The standby takes the object but is not the active server.
   String serial;
-  EXPECT_EQ(Ask(1403, serial), CRdsServer::kNotActiveServer);
+  EXPECT_EQ(Ask(1403, serial), kStatusNotActiveServer);
   EXPECT_EQ(serial, u"");
   EXPECT_EQ(server.CurrentRecord(), server.PartnerRecord());
   EXPECT_EQ(server.AbortState(), 0);
-  EXPECT_TRUE(user_.waits.empty());
+  EXPECT_TRUE(user_.Waits().empty());
   EXPECT_NE(Standby().Log().find("operation=1403 p1=0 p2=0 value=0 size=64 -> status=1607"),
             std::string::npos);
 
@@ -778,7 +639,7 @@ TEST_F(InstalledServerAccessE2E, StandbyNotActiveAnswers1607UntilThePrimaryIsBac
   EXPECT_EQ(serial, u"1111-PRIMARY");
   EXPECT_EQ(server.CurrentRecord(), server.PrimaryRecord());
   EXPECT_EQ(server.AbortState(), 0);
-  EXPECT_TRUE(user_.waits.empty());
+  EXPECT_TRUE(user_.Waits().empty());
 }
 
 TEST_F(InstalledServerAccessE2E, LostServerIsWaitedForUntilTheUserGivesUp) {
@@ -790,17 +651,17 @@ TEST_F(InstalledServerAccessE2E, LostServerIsWaitedForUntilTheUserGivesUp) {
 
   // The first wait ends with the server still away, so the wait comes back; during the second
   // one the server returns.
-  user_.onWait = [&](int wait) {
+  user_.AnswerWaitsWith([&](int wait) {
     if (wait == 2) {
       EXPECT_TRUE(Restart("server", "server-again", {}));
     }
     return platform::kWaitTryAgain;
-  };
+  });
   String serial;
   EXPECT_EQ(Ask(1403, serial), 0);
   EXPECT_EQ(serial, u"4711");
-  ASSERT_EQ(user_.waits.size(), 2u);
-  EXPECT_EQ(user_.waits[0].serverName, address);
+  ASSERT_EQ(user_.Waits().size(), 2u);
+  EXPECT_EQ(user_.Waits()[0].serverName, address);
   EXPECT_EQ(server.AbortState(), 0);
   const std::string log = simulators_["server-again"].Log();
   EXPECT_EQ(log.find("logon "), std::string::npos) << log;
@@ -809,14 +670,14 @@ TEST_F(InstalledServerAccessE2E, LostServerIsWaitedForUntilTheUserGivesUp) {
   // Lost again, and this time the user gives up: empty answers from now on, the abort state
   // tells the callers to stop, and nobody is asked again.
   simulators_["server-again"].process->Kill();
-  user_.onWait = [](int) { return platform::kWaitGiveUp; };
+  user_.AnswerWaitsWith([](int) { return platform::kWaitGiveUp; });
   EXPECT_EQ(Ask(1403, serial), 0);
   EXPECT_EQ(serial, u"");
-  EXPECT_EQ(server.AbortState(), CMonitorRdsServer::kGivenUp);
+  EXPECT_EQ(server.AbortState(), kStatusGivenUp);
   std::int32_t reporting = 7;
   EXPECT_EQ(server.QueryNumber(1700, &reporting), 0);
-  EXPECT_EQ(user_.waits.size(), 3u);
-  EXPECT_TRUE(user_.messages.empty());
+  EXPECT_EQ(user_.Waits().size(), 3u);
+  EXPECT_TRUE(user_.Shown().empty());
 }
 
 TEST_F(InstalledServerAccessE2E, TlsServerIsReachedOnlyWithItsAuthorityAndTakesCredentials) {
@@ -840,19 +701,16 @@ TEST_F(InstalledServerAccessE2E, TlsServerIsReachedOnlyWithItsAuthorityAndTakesC
     environment_.Set("ZOR_TLS_CA", row.authority);
     platform::InstallGrpcTransport();
     EXPECT_EQ(manager_.ConnectByName(address, nullptr), platform::HR_RPC_SERVER_UNAVAILABLE);
-    EXPECT_TRUE(user_.prompts.empty());
+    EXPECT_TRUE(user_.Prompts().empty());
   }
   EXPECT_EQ(simulators_["tls"].Log(), "");  // no activation ever reached it
 
   environment_.Set("ZOR_TLS_CA", certificates.CaFile());
   platform::InstallGrpcTransport();
-  user_.promptAnswers.push_back({});
-  user_.promptAnswers.back().result = platform::kPromptOk;
-  user_.promptAnswers.back().userText = u"EU\\admin";
-  user_.promptAnswers.back().password = platform::SecureString(FromUtf8(password));
+  user_.AddPromptAnswer(test::Typed(u"EU\\admin", FromUtf8(password)));
   ASSERT_EQ(manager_.ConnectByName(address, nullptr), 0);
-  ASSERT_EQ(user_.prompts.size(), 1u);
-  EXPECT_EQ(user_.prompts[0].targetName, u"TALVO_" + address);
+  ASSERT_EQ(user_.Prompts().size(), 1u);
+  EXPECT_EQ(user_.Prompts()[0].targetName, u"TALVO_" + address);
   String serial;
   EXPECT_EQ(Ask(1403, serial), 0);
   EXPECT_EQ(serial, u"4711");

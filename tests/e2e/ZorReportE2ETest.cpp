@@ -3,7 +3,6 @@
 // message, and a silent run prints nothing.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -15,21 +14,15 @@
 #include <string>
 #include <vector>
 
+#include "support/ChildProcess.h"
 #include "support/TempDir.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-// The programs lie in bin/ of the build directory the test program belongs to.
-fs::path Program(const std::string& name) {
-  std::error_code ec;
-  fs::path dir = fs::read_symlink("/proc/self/exe", ec).parent_path();
-  for (int up = 0; up < 4 && !dir.empty(); ++up, dir = dir.parent_path()) {
-    if (fs::exists(dir / "bin" / name)) return dir / "bin" / name;
-  }
-  return {};
-}
+using zor::test::BuiltProgram;
+using zor::test::RunShell;
+using zor::test::ShellQuote;
 
 fs::path SourceRoot() {
   return fs::path(ZOR_SOURCE_DIR);
@@ -48,8 +41,8 @@ struct Outcome {
 class ZorReportE2ETest : public ::testing::Test {
  protected:
   void SetUp() override {
-    zorreport_ = Program("zorreport");
-    loggen_ = Program("zor-loggen");
+    zorreport_ = BuiltProgram("zorreport");
+    loggen_ = BuiltProgram("zor-loggen");
     ASSERT_FALSE(zorreport_.empty()) << "zorreport is not built";
     ASSERT_FALSE(loggen_.empty()) << "zor-loggen is not built";
     fs::create_directories(dir_.path() / "registry");
@@ -58,13 +51,14 @@ class ZorReportE2ETest : public ::testing::Test {
   // Runs a program in the test's directory with an empty settings store, in UTC.
   Outcome Run(const fs::path& program, const std::vector<std::string>& args) {
     // Bounded, so that a run that would wait for ever fails instead.
-    std::string command = "cd '" + dir_.str() + "' && ZOR_REGISTRY_DIR='" + dir_.str() +
-                          "/registry' TZ=UTC LC_ALL=C.UTF-8 timeout 60 '" + program.string() + "'";
-    for (const std::string& a : args) command += " '" + a + "'";
-    command += " >'" + dir_.str() + "/stdout' 2>'" + dir_.str() + "/stderr'";
+    std::string command = "cd " + ShellQuote(dir_.str()) +
+                          " && ZOR_REGISTRY_DIR=" + ShellQuote(dir_.str() + "/registry") +
+                          " TZ=UTC LC_ALL=C.UTF-8 timeout 60 " + ShellQuote(program.string());
+    for (const std::string& a : args) command += " " + ShellQuote(a);
+    command +=
+        " >" + ShellQuote(dir_.str() + "/stdout") + " 2>" + ShellQuote(dir_.str() + "/stderr");
     Outcome o;
-    const int raw = std::system(command.c_str());
-    o.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    o.status = RunShell(command);
     o.out = Read(dir_.path() / "stdout");
     o.err = Read(dir_.path() / "stderr");
     return o;

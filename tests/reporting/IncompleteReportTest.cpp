@@ -112,11 +112,11 @@ TEST_F(IncompleteReportTest, DaysTheServerDidNotDeliverAreNamedAndTheRestIsWritt
     EXPECT_EQ(Report(), row.report);
     ASSERT_EQ(run.messages.size(), 1u);
     if (row.failing.empty()) {
-      EXPECT_EQ(run.messages[0].id, CReportingBase::kMsgReportWritten);
+      EXPECT_EQ(run.messages[0].id, kMsgReportWritten);
     } else {
       EXPECT_EQ(run.messages[0],
-                (RecordedMessage{CReportingBase::kMsgReportIncomplete, 0,
-                                 FromUtf8(dir.str() + "/out/report.txt"), row.days}));
+                (RecordedMessage{kMsgReportIncomplete, 0, FromUtf8(dir.str() + "/out/report.txt"),
+                                 row.days}));
     }
     EXPECT_EQ(run.MissingDays(),
               std::vector<std::uint32_t>(row.failing.begin(), row.failing.end()));
@@ -137,7 +137,7 @@ TEST_F(IncompleteReportTest, DayFileThatCannotBeReadIsAMissingDay) {
     run.SetDefinitionFile(FromUtf8(dir.str() + "/def.xml"));
     run.SetLogDirectory(FromUtf8(dir.str() + "/logs"));
     ASSERT_TRUE(run.CreateReport(At(2024, 3, 5), At(2024, 3, 7, 23, 59, 59), true));
-    EXPECT_EQ(run.MessageIds(), std::vector<std::int32_t>{CReportingBase::kMsgReportIncomplete});
+    EXPECT_EQ(run.MessageIds(), std::vector<std::int32_t>{kMsgReportIncomplete});
     EXPECT_EQ(run.messages[0].text2, u"06.03.2024");
     EXPECT_NE(Report().find(u"u6"), String::npos);  // the day's other file was read
   }
@@ -177,7 +177,7 @@ TEST_F(IncompleteReportTest, ReportThatWouldReplaceItsOwnInputIsNotMade) {
     const std::string before = TempDir::Read(dir.path() / row.file);
     engine.messages.clear();
     EXPECT_FALSE(engine.CreateReport(At(2024, 3, 5), At(2024, 3, 6, 23, 59, 59), true));
-    EXPECT_EQ(engine.MessageIds(), std::vector<std::int32_t>{CReportingBase::kMsgOutputIsInput});
+    EXPECT_EQ(engine.MessageIds(), std::vector<std::int32_t>{kMsgOutputIsInput});
     EXPECT_EQ(TempDir::Read(dir.path() / row.file), before);
   }
 }

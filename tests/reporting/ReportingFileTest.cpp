@@ -187,9 +187,8 @@ TEST_F(LogRangeTest, FifoDayLogIsReportedNotWaitedFor) {
   engine.SetLogDirectory(FromUtf8(dir.str() + "/p"));
   EXPECT_EQ(engine.ReadLogRange(At(2024, 3, 5), At(2024, 3, 6)), 0);
   EXPECT_EQ(EventIds(), std::vector<int>{1});
-  EXPECT_EQ(
-      engine.messages,
-      (std::vector<RecordedMessage>{{CReportingBase::kMsgNotRegularFile, 0, FromUtf8(fifo), u""}}));
+  EXPECT_EQ(engine.messages,
+            (std::vector<RecordedMessage>{{kMsgNotRegularFile, 0, FromUtf8(fifo), u""}}));
 }
 
 // A log that breaks off (an overlong line, a failed read) is a failure with a message naming the
@@ -202,22 +201,20 @@ TEST_F(LogRangeTest, BrokenLogIsAFailureNotAnEnd) {
             Utf16File({first.Line(), String(kMaxLineUnits + 1, u'x'), after.Line()}));
   engine.SetLogDirectory(FromUtf8(dir.str() + "/p"));
   const String path = FromUtf8(dir.str() + "/p/Zor20240305u.rlog");
-  EXPECT_EQ(engine.ReadLogFile(path, At(2024, 3, 5), At(2024, 3, 6), 1),
-            CReportingBase::kMsgLogLineTooLong);
+  EXPECT_EQ(engine.ReadLogFile(path, At(2024, 3, 5), At(2024, 3, 6), 1), kMsgLogLineTooLong);
   EXPECT_EQ(EventIds(), std::vector<int>{1});
-  EXPECT_EQ(
-      engine.messages,
-      (std::vector<RecordedMessage>{{CReportingBase::kMsgLogLineTooLong, 0, path, u"1048576"}}));
+  EXPECT_EQ(engine.messages,
+            (std::vector<RecordedMessage>{{kMsgLogLineTooLong, 0, path, u"1048576"}}));
   engine.messages.clear();
   EXPECT_EQ(engine.ReadLogRange(At(2024, 3, 5), At(2024, 3, 6)), 1);
-  EXPECT_EQ(engine.MessageIds(), std::vector<std::int32_t>{CReportingBase::kMsgLogLineTooLong});
+  EXPECT_EQ(engine.MessageIds(), std::vector<std::int32_t>{kMsgLogLineTooLong});
 
   // A regular file whose reading fails at its start: the process's own memory.
   engine.messages.clear();
   EXPECT_EQ(engine.ReadLogFile(u"/proc/self/mem", At(2024, 3, 5), At(2024, 3, 6), 1),
-            CReportingBase::kMsgLogReadFailed);
-  EXPECT_EQ(engine.messages, (std::vector<RecordedMessage>{{CReportingBase::kMsgLogReadFailed, EIO,
-                                                            u"/proc/self/mem", u""}}));
+            kMsgLogReadFailed);
+  EXPECT_EQ(engine.messages,
+            (std::vector<RecordedMessage>{{kMsgLogReadFailed, EIO, u"/proc/self/mem", u""}}));
 }
 
 // 8-bit day logs are in the installation's code page, whatever the process locale.

@@ -6,19 +6,11 @@
 #include <vector>
 
 #include "reporting/Reporting.h"
+#include "support/ScriptedUserInteraction.h"
 #include "support/TempDir.h"
 
 namespace zor {
 namespace {
-
-class RecordingInteraction : public platform::UserInteraction {
- public:
-  platform::MessageAnswer ShowMessage(const platform::MessageBoxRequest& request) override {
-    shown.push_back(request);
-    return platform::MessageAnswer::Ok;
-  }
-  std::vector<platform::MessageBoxRequest> shown;
-};
 
 class OpenReporting : public CReporting {
  public:
@@ -77,19 +69,19 @@ class ReportingMessageTest : public ::testing::Test {
     dir_.Write("def.xml", "<logfile name=\"r\" extension=\"txt\" path=\"" + dir_.str() +
                               "/out\"><head><text>x</text></head></logfile>");
     driver_.SetDefinitionFile(FromUtf8(dir_.str() + "/def.xml"));
-    driver_.SetUserInteraction(&shown_);
+    driver_.SetUserInteraction(&user_);
     ASSERT_TRUE(driver_.LoadDefinition());
   }
 
   test::TempDir dir_;
-  RecordingInteraction shown_;
+  test::ScriptedUserInteraction user_;
   OpenReporting driver_;
 };
 
 TEST_F(ReportingMessageTest, AShownMessageCarriesTheReportCaption) {
   driver_.ReportMessage(423, 0, u"01.03.2024", u"02.03.2024");
-  ASSERT_EQ(shown_.shown.size(), 1u);
-  EXPECT_NE(shown_.shown[0].title.find(u"[QAV 04.23]"), String::npos);
+  ASSERT_EQ(user_.Shown().size(), 1u);
+  EXPECT_NE(user_.Shown()[0].title.find(u"[QAV 04.23]"), String::npos);
   EXPECT_FALSE(std::filesystem::exists(dir_.path() / "out" / "Reporting.err"));
   EXPECT_TRUE(driver_.Produced(423));
 }
@@ -99,7 +91,7 @@ TEST_F(ReportingMessageTest, ARecordingRunKeepsFailuresBesideTheReportAndShowsNo
   std::filesystem::create_directories(dir_.path() / "out");
   driver_.ReportMessage(423, 0, u"01.03.2024", u"02.03.2024");
   driver_.ReportMessage(422, 0, u"written", String());  // an outcome, not a failure
-  EXPECT_TRUE(shown_.shown.empty());
+  EXPECT_TRUE(user_.Shown().empty());
   EXPECT_TRUE(driver_.Produced(422));
   const std::string bytes = test::TempDir::Read(dir_.path() / "out" / "Reporting.err");
   ASSERT_GE(bytes.size(), 2u);

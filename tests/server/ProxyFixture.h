@@ -20,6 +20,7 @@
 #include "server/ScriptedZorServer.h"
 #include "support/ScopedInstallDirectories.h"
 #include "support/ScopedSystemRegistry.h"
+#include "support/ScriptedUserInteraction.h"
 #include "support/TempDir.h"
 
 namespace zor::test {
@@ -125,7 +126,7 @@ class ProxyFixture : public testing::Test {
   ScopedCredentialStore scopedStore_{store_};
   FixedHostAccount account_;
   CountingSleeper sleeper_;
-  ScriptedServerUser user_;
+  ScriptedUserInteraction user_;
   CMonitorManagerCL manager_;
   std::vector<std::unique_ptr<platform::ScopedInProcessHost>> hosts_;
 };

@@ -435,7 +435,7 @@ TEST_F(ProxyFixture, ReconnectsAfterATransportFailureAndRepeatsTheCall) {
   EXPECT_EQ(proxy->QueryText(1403, text), 0);
   EXPECT_EQ(text, u"back");
   EXPECT_EQ(host->activations.size(), 2u);
-  EXPECT_TRUE(user_.waits.empty());
+  EXPECT_TRUE(user_.Waits().empty());
   // Operations go on without a new log-on.
   EXPECT_EQ(server->logOns.size(), 1u);
   EXPECT_EQ(server->Last(1403)->session, 0u);
@@ -447,20 +447,20 @@ TEST_F(ProxyFixture, WaitsForALostServerUntilTheUserGivesUp) {
   auto proxy = Proxy();
   ASSERT_EQ(Connect(*proxy), 0);
   TakeOffline(u"srv01");
-  user_.waitAnswers = {platform::kWaitTryAgain, platform::kWaitTryAgain};  // then gives up
+  user_.SetNextWaitAnswers({platform::kWaitTryAgain, platform::kWaitTryAgain});  // then gives up
 
   String text = u"old";
   EXPECT_EQ(proxy->QueryText(1403, text), 0);
   EXPECT_EQ(text, u"");
   EXPECT_EQ(proxy->AbortState(), 1000);
-  ASSERT_EQ(user_.waits.size(), 3u);
-  EXPECT_EQ(user_.waits[0].serverName, u"srv01");
+  ASSERT_EQ(user_.Waits().size(), 3u);
+  EXPECT_EQ(user_.Waits()[0].serverName, u"srv01");
 
   // Later operations answer empty without asking anybody.
   std::int32_t value = 5;
   EXPECT_EQ(proxy->QueryNumber(1700, &value), 0);
-  EXPECT_EQ(user_.waits.size(), 3u);
-  EXPECT_TRUE(user_.messages.empty());
+  EXPECT_EQ(user_.Waits().size(), 3u);
+  EXPECT_TRUE(user_.Shown().empty());
 }
 
 TEST_F(ProxyFixture, ASilentProxyGivesUpALostServerAtOnce) {
@@ -473,7 +473,7 @@ TEST_F(ProxyFixture, ASilentProxyGivesUpALostServerAtOnce) {
   String text;
   EXPECT_EQ(proxy->QueryText(1403, text), 0);
   EXPECT_EQ(proxy->AbortState(), 1000);
-  EXPECT_TRUE(user_.waits.empty());
+  EXPECT_TRUE(user_.Waits().empty());
 }
 
 TEST_F(ProxyFixture, ABatchRunWithNobodyToAskGivesUpToo) {
@@ -555,7 +555,7 @@ TEST_F(FailoverTest, MovesToThePartnerAndBackWhenThePrimaryAnswersAgain) {
   primary->Script(1403, {Status(1607)});
   EXPECT_EQ(proxy->QueryText(1403, text), 1607);
   EXPECT_EQ(proxy->CurrentRecord(), proxy->PrimaryRecord());
-  EXPECT_TRUE(user_.waits.empty());
+  EXPECT_TRUE(user_.Waits().empty());
 }
 
 TEST_F(FailoverTest, TakesThePartnersIpAddressWhenItsNameDoesNotResolve) {
@@ -693,7 +693,7 @@ class CredentialTest : public ProxyFixture {
     return host;
   }
   bool MessagesShow(const String& secret) const {
-    for (const auto& m : user_.messages) {
+    for (const auto& m : user_.Shown()) {
       if (m.text.find(secret) != String::npos || m.title.find(secret) != String::npos) {
         return true;
       }
@@ -709,13 +709,13 @@ class CredentialTest : public ProxyFixture {
 
 TEST_F(CredentialTest, AsksWhenAccessIsRefusedAndSavesWhatWasTyped) {
   auto host = GuardedHost();
-  user_.promptAnswers.push_back(Typed(u"EU\\user1", password_, true));
+  user_.AddPromptAnswer(Typed(u"EU\\user1", password_, true));
   auto proxy = Proxy();
 
   ASSERT_EQ(ConnectGuarded(*proxy), 0);
-  ASSERT_EQ(user_.prompts.size(), 1u);
-  EXPECT_EQ(user_.prompts[0].targetName, u"TALVO_srv.corp.example");
-  EXPECT_TRUE(user_.prompts[0].saveChecked);
+  ASSERT_EQ(user_.Prompts().size(), 1u);
+  EXPECT_EQ(user_.Prompts()[0].targetName, u"TALVO_srv.corp.example");
+  EXPECT_TRUE(user_.Prompts()[0].saveChecked);
   ASSERT_EQ(host->activations.size(), 2u);
   EXPECT_FALSE(host->activations[0].withIdentity);
   EXPECT_EQ(host->activations[1].password, password_);
@@ -724,12 +724,12 @@ TEST_F(CredentialTest, AsksWhenAccessIsRefusedAndSavesWhatWasTyped) {
   EXPECT_EQ(store_.entries[0].targetName, u"TALVO_srv.corp.example");
   EXPECT_EQ(store_.entries[0].userName, u"EU\\user1");
   EXPECT_EQ(manager_.Credentials().Size(), 1u);
-  EXPECT_TRUE(user_.messages.empty());
+  EXPECT_TRUE(user_.Shown().empty());
 
   // The next proxy of the process finds them without asking.
   auto again = Proxy();
   ASSERT_EQ(ConnectGuarded(*again), 0);
-  EXPECT_EQ(user_.prompts.size(), 1u);
+  EXPECT_EQ(user_.Prompts().size(), 1u);
 }
 
 TEST_F(CredentialTest, TakesALongStoredPasswordWhole) {
@@ -743,7 +743,7 @@ TEST_F(CredentialTest, TakesALongStoredPasswordWhole) {
   auto proxy = Proxy();
 
   ASSERT_EQ(ConnectGuarded(*proxy), 0);
-  EXPECT_TRUE(user_.prompts.empty());
+  EXPECT_TRUE(user_.Prompts().empty());
   EXPECT_EQ(host->activations.back().password, password_);
   EXPECT_EQ(proxy->CurrentRecord()->Password().View(), password_);
 }
@@ -771,20 +771,19 @@ TEST_F(CredentialTest, PromptOutcomes) {
 
   for (Row& row : rows) {
     SCOPED_TRACE(row.name);
-    user_.messages.clear();
-    user_.prompts.clear();
+    user_.Forget();
     manager_.Credentials().Clear();
     store_.entries.clear();
     store_.writeError = row.storeError;
     // The host is an IP address: a plain user name cannot take a domain from it.
     GuardedHost(u"10.1.2.3");
-    for (auto& a : row.answers) user_.promptAnswers.push_back(std::move(a));
+    for (auto& a : row.answers) user_.AddPromptAnswer(std::move(a));
     auto proxy = Proxy();
 
     EXPECT_EQ(Connect(*proxy, u"10.1.2.3", "ip"), row.status);
-    EXPECT_EQ(user_.prompts.size(), row.prompts);
+    EXPECT_EQ(user_.Prompts().size(), row.prompts);
     std::vector<std::int32_t> shown;
-    for (const auto& m : user_.messages) {
+    for (const auto& m : user_.Shown()) {
       const std::size_t at = m.title.find(u"QAV ");
       if (at == String::npos) continue;
       const String number = m.title.substr(at + 4, 5);
@@ -794,7 +793,6 @@ TEST_F(CredentialTest, PromptOutcomes) {
     // A refused connection is reported by whoever connected, not here.
     EXPECT_EQ(shown, row.messageNumbers);
     EXPECT_FALSE(MessagesShow(password_));
-    user_.promptAnswers.clear();
   }
 }
 
@@ -803,8 +801,8 @@ TEST_F(CredentialTest, ASilentProxyNeverAsks) {
   auto proxy = Proxy();
   proxy->SetSilent(true);
   EXPECT_EQ(ConnectGuarded(*proxy), platform::E_ACCESSDENIED);
-  EXPECT_TRUE(user_.prompts.empty());
-  EXPECT_TRUE(user_.messages.empty());
+  EXPECT_TRUE(user_.Prompts().empty());
+  EXPECT_TRUE(user_.Shown().empty());
 }
 
 // --- Typed operations ------------------------------------------------------------------------
@@ -923,8 +921,8 @@ TEST_F(ProxyFixture, AFailedUserReleaseIsShownOnce) {
   EXPECT_EQ(proxy->ReleaseUser(4), 1000);
   EXPECT_EQ(server->Count(1170), 2);
   EXPECT_EQ(server->Last(1170)->parameter1, 4);
-  ASSERT_EQ(user_.messages.size(), 1u);
-  EXPECT_NE(user_.messages[0].title.find(u"QAV 19.43"), String::npos);
+  ASSERT_EQ(user_.Shown().size(), 1u);
+  EXPECT_NE(user_.Shown()[0].title.find(u"QAV 19.43"), String::npos);
 
   server->Script(1170, {Value(0)});
   EXPECT_EQ(proxy->ReleaseUser(5), 0);
@@ -936,8 +934,8 @@ TEST_F(ProxyFixture, TheManagerReportsAFailedConnectWithTheServerName) {
   EXPECT_EQ(manager_.ConnectByName(u"srv01", nullptr), 1020);
   ASSERT_NE(manager_.CurrentServer(), nullptr);
   EXPECT_EQ(manager_.CurrentServer()->AbortState(), 1020);
-  ASSERT_EQ(user_.messages.size(), 1u);
-  EXPECT_NE(user_.messages[0].title.find(u"QAV 10.20"), String::npos);
+  ASSERT_EQ(user_.Shown().size(), 1u);
+  EXPECT_NE(user_.Shown()[0].title.find(u"QAV 10.20"), String::npos);
   manager_.CloseServer();
   EXPECT_EQ(manager_.CurrentServer(), nullptr);
 }

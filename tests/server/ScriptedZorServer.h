@@ -13,7 +13,6 @@
 #include "foundation/String.h"
 #include "platform/ComponentRuntime.h"
 #include "platform/CredentialStore.h"
-#include "platform/UserInteraction.h"
 #include "server/Sleeper.h"
 
 namespace zor::test {
@@ -255,46 +254,6 @@ class CountingSleeper final : public Sleeper {
     return n;
   }
 };
-
-// A user who answers waits and credential prompts as told, and whose messages can be read.
-class ScriptedServerUser final : public platform::UserInteraction {
- public:
-  std::vector<platform::MessageBoxRequest> messages;
-  std::deque<int> waitAnswers;  // then: give up
-  std::vector<platform::WaitForServerRequest> waits;
-  std::deque<platform::CredentialPromptAnswer> promptAnswers;  // then: nobody answers
-  std::vector<platform::CredentialPromptRequest> prompts;
-
-  platform::MessageAnswer ShowMessage(const platform::MessageBoxRequest& request) override {
-    messages.push_back(request);
-    return platform::UnansweredMessage(request);
-  }
-  int WaitForServer(const platform::WaitForServerRequest& request) override {
-    waits.push_back(request);
-    if (waitAnswers.empty()) return platform::kWaitGiveUp;
-    const int answer = waitAnswers.front();
-    waitAnswers.pop_front();
-    return answer;
-  }
-  platform::CredentialPromptAnswer PromptCredentials(
-      const platform::CredentialPromptRequest& request) override {
-    prompts.push_back(request);
-    if (promptAnswers.empty()) return platform::CredentialPromptAnswer();
-    platform::CredentialPromptAnswer answer = std::move(promptAnswers.front());
-    promptAnswers.pop_front();
-    return answer;
-  }
-};
-
-inline platform::CredentialPromptAnswer Typed(String user, String password, bool save = false,
-                                              int result = platform::kPromptOk) {
-  platform::CredentialPromptAnswer a;
-  a.result = result;
-  a.userText = std::move(user);
-  a.password = platform::SecureString(password);
-  a.save = save;
-  return a;
-}
 
 // The credential store in memory, with a failing write on demand.
 class FakeCredentialStore final : public platform::CredentialStore {

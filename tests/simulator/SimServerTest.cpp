@@ -361,8 +361,8 @@ TEST_F(SimServerTest, PasswordCheckUsesTheHash) {
   Start(kScenario);
   EXPECT_EQ(Ask(3, 8050, static_cast<std::int32_t>(SimPasswordHash("demo"))).status, 0);
   EXPECT_EQ(Ask(3, 8050, static_cast<std::int32_t>(SimPasswordHash("Demo"))).status,
-            kSimWrongPassword);
-  EXPECT_EQ(Ask(3, 8050, 0).status, kSimWrongPassword);
+            kStatusWrongPassword);
+  EXPECT_EQ(Ask(3, 8050, 0).status, kStatusWrongPassword);
 
   TearDown();
   Start("[server]\n");
@@ -446,12 +446,12 @@ TEST_F(SimServerTest, AStandbyServesOnlyWhileItsPrimaryIsGone) {
   std::uint32_t session = 0;
   std::int32_t status = 0;
   ASSERT_EQ(object->LogOn(21, "PC", "u", "d", "ZorMonitor", "1", &session, &status), S_OK);
-  EXPECT_EQ(status, kSimNotActive);
-  EXPECT_EQ(Ask(3, 1403).status, kSimNotActive);
+  EXPECT_EQ(status, kStatusNotActiveServer);
+  EXPECT_EQ(Ask(3, 1403).status, kStatusNotActiveServer);
   const Reply role = Ask(3, 3016);
   EXPECT_EQ(role.value, kSimRoleStandby);
   EXPECT_EQ(role.text, "SRV01");
-  EXPECT_EQ(Ask(3, 1608).status, kSimNotActive);
+  EXPECT_EQ(Ask(3, 1608).status, kStatusNotActiveServer);
 
   primaryUp = false;
   ++now_;  // the primary is looked at once a second

@@ -2,77 +2,45 @@
 // be busy by a signal, and ended by another.
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <cstdio>
+#include <chrono>
+#include <cstdlib>
 #include <filesystem>
 
 #include "platform/ComponentRuntime.h"
 #include "platform/rpc/GrpcTransport.h"
+#include "support/ChildProcess.h"
 #include "support/TempDir.h"
-
-extern char** environ;
 
 namespace zor::tools {
 namespace {
 
 using namespace zor::platform;
 
-// The program lies in the build's bin/ folder, beside the test programs' folder.
+// Generous, for slow machines and sanitizer builds; a healthy run needs a fraction of it.
+constexpr std::chrono::seconds kProcessTimeout{30};
+
 std::filesystem::path SimulatorPath() {
-  return std::filesystem::read_symlink("/proc/self/exe").parent_path().parent_path() / "bin" /
-         "zor-simulator";
+  return test::BuiltProgram("zor-simulator");
 }
 
+// The simulator with its standard output read by the test.
 class SimulatorProcess {
  public:
-  explicit SimulatorProcess(const std::vector<std::string>& arguments) {
-    int pipeFds[2];
-    if (::pipe(pipeFds) != 0) return;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 1);
-    posix_spawn_file_actions_addclose(&actions, pipeFds[0]);
-    std::vector<std::string> all{SimulatorPath().string()};
-    all.insert(all.end(), arguments.begin(), arguments.end());
-    std::vector<char*> argv;
-    for (auto& a : all) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    if (posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(pipeFds[1]);
-    output_ = ::fdopen(pipeFds[0], "r");
-  }
-  ~SimulatorProcess() {
-    if (pid_ > 0) {
-      ::kill(pid_, SIGKILL);
-      ::waitpid(pid_, nullptr, 0);
-    }
-    if (output_ != nullptr) std::fclose(output_);
-  }
+  explicit SimulatorProcess(const std::vector<std::string>& arguments)
+      : process_(SimulatorPath(), arguments) {}
 
   // The port of its "listening on" line; 0 when it ended without one.
   int Port() {
-    char line[128];
-    while (output_ != nullptr && std::fgets(line, sizeof line, output_) != nullptr) {
-      int port = 0;
-      if (std::sscanf(line, "listening on %d", &port) == 1) return port;
-    }
-    return 0;
+    const auto line = process_.WaitForLine("listening on ", kProcessTimeout);
+    return line ? std::atoi(line->c_str() + std::string("listening on ").size()) : 0;
   }
-  void Signal(int signal) { ::kill(pid_, signal); }
-  int Wait() {
-    int status = 0;
-    ::waitpid(pid_, &status, 0);
-    pid_ = -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  }
+  void Signal(int signal) { process_.Signal(signal); }
+  // Its exit code once it ended; -1 when it did not end in time or ended by a signal.
+  int Wait() { return process_.Finish(kProcessTimeout); }
 
  private:
-  pid_t pid_ = -1;
-  std::FILE* output_ = nullptr;
+  test::ChildProcess process_;
 };
 
 TEST(SimulatorProcessTest, ServesOverGrpcAndLogsTheQuestions) {

@@ -588,7 +588,7 @@ TEST_F(MonitorDialogTest, ATimerTickWhileTheServerIsWaitedForDoesNotRefreshAgain
   StopProcess(server, SIGKILL);
   dialog->Refresh();
   EXPECT_EQ(waiting.waits, 1);
-  EXPECT_EQ(manager_.CurrentServer()->AbortState(), CMonitorRdsServer::kGivenUp);
+  EXPECT_EQ(manager_.CurrentServer()->AbortState(), kStatusGivenUp);
   for (int i = 0; i < 6; ++i) EXPECT_TRUE(Info(*dialog, i).isEmpty()) << i;
   EXPECT_EQ(dialog->UserPage()->Model().rowCount(), 0);
 }

@@ -12,12 +12,18 @@
 #include <string_view>
 #include <vector>
 
+#include "foundation/StatusCodes.h"
 #include "foundation/String.h"
+#include "serverdata/LogActions.h"
 
 namespace zor::tools {
 namespace {
 
 constexpr std::int64_t kDay = 86400;
+// The generator's reading of two variants of IN: a connection ended by an administrator, and one
+// the server ended for a silent client.
+constexpr std::int32_t kInByAdmin = kActionIn + 1;
+constexpr std::int32_t kInTimedOut = kActionIn + 2;
 constexpr std::size_t kFlushSize = 1 << 20;  // bytes gathered before one write
 
 // splitmix64: small, fast, and the same sequence on every platform (the standard library's
@@ -319,17 +325,18 @@ void CLogGenerator::State::PlanDay(std::int64_t dayStart, int weekday) {
     e.user = -1;
     queue.push(e);
   };
-  const std::int32_t startAction = options.fileKind == LogFileKind::Standby ? 101 : 100;
+  const std::int32_t startAction =
+      options.fileKind == LogFileKind::Standby ? kActionStandbyActive : kActionStart;
   downFrom = downTo = -1;
   if (dayIndex == 0) server(dayStart + random.Between(1, 90), startAction);
-  server(dayStart + 2 * 3600 + random.Between(0, 600), 400);
+  server(dayStart + 2 * 3600 + random.Between(0, 600), kActionSynchronize);
   if (random.PerMille(30)) {
     downFrom = dayStart + random.Between(3600, 5 * 3600);
     downTo = downFrom + random.Between(30, 600);
-    server(downFrom, 200);
+    server(downFrom, kActionStop);
     server(downTo, startAction);
   }
-  if (random.PerMille(20)) server(dayStart + random.Between(9 * 3600, 16 * 3600), 300);
+  if (random.PerMille(20)) server(dayStart + random.Between(9 * 3600, 16 * 3600), kActionUpdate);
 
   const std::int64_t sessions = target / 2;
   for (std::int64_t s = 0; s < sessions; ++s) {
@@ -366,13 +373,15 @@ void CLogGenerator::State::PlanDay(std::int64_t dayStart, int weekday) {
     }
     if (random.PerMille(20)) {
       e.kind = Kind::Borrow;
-      e.action = random.PerMille(900) ? 30 : 31 + static_cast<std::int32_t>(random.Below(2));
+      e.action = random.PerMille(900)
+                     ? kActionBorrow
+                     : kActionBorrow + 1 + static_cast<std::int32_t>(random.Below(2));
       e.firstTime = e.time;
       e.expiry = e.time + random.Between(1, 14) * kDay;
     } else {
       e.kind = Kind::Out;
       const std::uint32_t a = random.Below(100);
-      e.action = a < 94 ? 20 : a < 97 ? 21 : 22;
+      e.action = kActionOut + (a < 94 ? 0 : a < 97 ? 1 : 2);
     }
     queue.push(e);
   }
@@ -512,7 +521,7 @@ void CLogGenerator::State::Process(const Event& e) {
     case Kind::Server: {
       WriteLine(e, kOk, "0");
       // After a restart the server reports the borrows it still knows, with their own times.
-      if (e.action == 100 || e.action == 101) {
+      if (IsServerStart(e.action)) {
         std::int64_t t = e.time;
         for (const auto& [key, borrow] : activeBorrows) {
           Event again = borrow;
@@ -536,10 +545,10 @@ void CLogGenerator::State::Process(const Event& e) {
         const Item& it = p.items[e.items[static_cast<std::size_t>(k)]];
         if (borrow ? it.borrowed >= it.borrowIssued : it.inUse >= it.issued) refused = k;
       }
-      std::int32_t code = borrow ? 1268 : 1270;
+      std::int32_t code = borrow ? kStatusBorrowLimitReached : kStatusUserLimitReached;
       if (refused < 0 && random.PerMille(3)) {
         refused = 0;
-        code = 1394;  // not authorised for the system
+        code = kStatusSystemNotAuthorised;
       }
       if (!borrow) {
         group = "2/";
@@ -580,13 +589,13 @@ void CLogGenerator::State::Process(const Event& e) {
         next.borrowKey = nextBorrowKey++;
         const bool early = random.PerMille(800);
         next.time = early ? e.time + random.Between(3600, e.expiry - e.time - 1) : e.expiry;
-        next.action = early ? 40 : 41;
+        next.action = early ? kActionReturn : kActionReturn + 1;
         activeBorrows.emplace(next.borrowKey, done);
       } else {
         next.kind = Kind::In;
         next.time = e.time + SessionLength();
         const std::uint32_t a = random.Below(1000);
-        next.action = a < 950 ? 10 : a < 980 ? 11 : a < 995 ? 12 : a < 998 ? 18 : 19;
+        next.action = kActionIn + (a < 950 ? 0 : a < 980 ? 1 : a < 995 ? 2 : a < 998 ? 8 : 9);
       }
       queue.push(next);
       return;
@@ -618,8 +627,13 @@ void CLogGenerator::State::Process(const Event& e) {
       // A connection ended by an administrator, or by the server for a silent client, names who
       // ended it and why.
       static const std::string kByAdmin = "0;administrator;LICSRV01;1151";
-      static const std::string kTimedOut = "0;LICSRV01;timeout;1336";
-      WriteLine(e, e.action == 11 ? kByAdmin : e.action == 12 ? kTimedOut : kOk, group);
+      static const std::string kTimedOut =
+          "0;LICSRV01;timeout;" + std::to_string(kStatusUserTimedOut);
+      WriteLine(e,
+                e.action == kInByAdmin    ? kByAdmin
+                : e.action == kInTimedOut ? kTimedOut
+                                          : kOk,
+                group);
       return;
     }
   }

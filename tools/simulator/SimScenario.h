@@ -8,6 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "foundation/StatusCodes.h"
+#include "serverdata/LogActions.h"
+
 namespace zor::tools {
 
 struct SimItem {
@@ -50,19 +53,6 @@ struct SimConnection {
   std::vector<std::uint16_t> modules;
 };
 
-// Action codes of report log lines.
-enum SimAction : std::int32_t {
-  kActionIn = 10,
-  kActionOut = 20,
-  kActionBorrow = 30,
-  kActionReturn = 40,
-  kActionStart = 100,
-  kActionStandbyActive = 101,
-  kActionStop = 200,
-  kActionUpdate = 300,
-  kActionSynchronize = 400,
-};
-
 struct SimEvent {
   std::int64_t time = 0;  // UTC seconds
   std::int32_t action = 0;
@@ -94,7 +84,7 @@ struct SimScenario {
   std::int32_t busyCalls = 0;
   std::int32_t busyLogOn = 0;
   std::int32_t busyVersion = 0;
-  std::int32_t busyCode = 1606;
+  std::int32_t busyCode = kStatusBusy;
   std::int32_t busyOperation = 0;  // the busy calls are calls of this operation; 0: of any
   std::int32_t busyAfter = 0;      // such calls answered before the busy ones begin
   std::int32_t delayOperation = 0;

@@ -27,7 +27,9 @@ using platform::S_OK;
 
 constexpr std::int64_t kDay = 86400;
 
-// Operations that have a wide variant (code + 10000).
+// Operations that have a wide variant (code + 10000). Kept apart from the monitor's table
+// (HasWideVariant in server/RdsServer.cpp) on purpose: the simulator stands for the server, so a
+// list changed on one side only shows up in the end-to-end tests instead of agreeing silently.
 constexpr std::int32_t kWideOperations[] = {1061, 1162, 1163, 1169, 1171, 1172, 1174,
                                             1404, 1500, 1702, 1704, 3012, 3013, 3014,
                                             3015, 3016, 3024, 3025, 3027};
@@ -303,7 +305,8 @@ bool CSimServer::Start(std::string* error) {
         add(stillHere ? c->login : out, kActionOut, c->id);
         if (!stillHere) add(in, kActionIn, c->id);
       }
-      if (!clients.empty()) add(day + 9 * 3600 + 15 * 60, kActionOut, clients.front()->id, 1270);
+      if (!clients.empty())
+        add(day + 9 * 3600 + 15 * 60, kActionOut, clients.front()->id, kStatusUserLimitReached);
       if (day != today) add(day + 20 * 3600, kActionStop, 0);
     }
   }
@@ -544,7 +547,7 @@ HRESULT CSimServer::LogOn(int generation, std::uint32_t clientKind, std::string_
     --s_.busyLogOn;
     *status = s_.busyCode;
   } else if (!IsActive()) {
-    *status = kSimNotActive;
+    *status = kStatusNotActiveServer;
   } else {
     SimConnection c;
     c.id = nextConnection_++;
@@ -675,7 +678,7 @@ std::int32_t CSimServer::Dispatch(int generation, std::uint32_t session, std::in
   if (std::find(std::begin(kStandbyAnswers), std::end(kStandbyAnswers), op) ==
           std::end(kStandbyAnswers) &&
       !IsActive()) {
-    return kSimNotActive;
+    return kStatusNotActiveServer;
   }
   // The license list questions of the newer generations come 500 higher.
   if (generation >= 2) {
@@ -801,7 +804,7 @@ std::int32_t CSimServer::Dispatch(int generation, std::uint32_t session, std::in
       return number(s_.password.empty() ? 0 : 1);
     case 8050:
       if (static_cast<std::uint32_t>(p1) == SimPasswordHash(s_.password)) return 0;
-      return kSimWrongPassword;
+      return kStatusWrongPassword;
     case 1170:
       return Release(session, p1);
 

@@ -13,19 +13,19 @@
 #include <string_view>
 #include <vector>
 
+#include "foundation/StatusCodes.h"
 #include "platform/ComponentRuntime.h"
 #include "tools/simulator/SimReportLog.h"
 #include "tools/simulator/SimScenario.h"
 
 namespace zor::tools {
 
-// Status codes of the simulator's own answers (the server's choice).
+// Status codes of the simulator's own answers that the monitor gives no meaning of its own (the
+// server's choice); the answers it reacts to are in foundation/StatusCodes.h.
 inline constexpr std::int32_t kSimUnknownOperation = 1001;
 inline constexpr std::int32_t kSimBadRequest = 1002;
 inline constexpr std::int32_t kSimNoSuchConnection = 1005;
 inline constexpr std::int32_t kSimNoSuchPacket = 1006;
-inline constexpr std::int32_t kSimWrongPassword = 1292;
-inline constexpr std::int32_t kSimNotActive = 1607;
 // Roles answered in the value of operation 3016.
 inline constexpr std::int32_t kSimRolePrimary = 100;
 inline constexpr std::int32_t kSimRoleStandby = 201;

@@ -18,6 +18,7 @@
 #include "support/BundleImage.h"
 #include "support/ScopedInstallDirectories.h"
 #include "support/ScopedSystemRegistry.h"
+#include "support/ScriptedUserInteraction.h"
 #include "support/TempDir.h"
 
 namespace zor {
@@ -30,15 +31,6 @@ class FixedClock : public Clock {
 
  private:
   std::int64_t seconds_;
-};
-
-class Capture : public platform::UserInteraction {
- public:
-  platform::MessageAnswer ShowMessage(const platform::MessageBoxRequest& request) override {
-    shown.push_back(request);
-    return platform::UnansweredMessage(request);
-  }
-  std::vector<platform::MessageBoxRequest> shown;
 };
 
 // Names of one system and one module.
@@ -108,7 +100,7 @@ class ZorReportRunTest : public ::testing::Test {
     for (const auto& s : owned) raw.push_back(s.c_str());
     CZorReportArgument args;
     ParseZorReportCommandLine(args, static_cast<int>(raw.size()), raw.data());
-    messages_.emplace(module_.get(), args.Silent(), &capture_);
+    messages_.emplace(module_.get(), args.Silent(), &user_);
     CZorReportRun run(names_, *messages_, clock_);
     return run.Run(args);
   }
@@ -116,7 +108,7 @@ class ZorReportRunTest : public ::testing::Test {
   std::vector<std::int32_t> Ids() const { return messages_->Ids(); }
   std::vector<std::string> ShownTexts() const {
     std::vector<std::string> out;
-    for (const auto& r : capture_.shown) out.push_back(ToUtf8(r.title) + " | " + ToUtf8(r.text));
+    for (const auto& r : user_.Shown()) out.push_back(ToUtf8(r.title) + " | " + ToUtf8(r.text));
     return out;
   }
 
@@ -136,7 +128,7 @@ class ZorReportRunTest : public ::testing::Test {
   FixedClock clock_{DateTimeValue::FromParts(2024, 6, 15, 10, 0, 0)};
   std::unique_ptr<platform::ResourceModule> module_;
   const NameSource* names_ = nullptr;  // no name table
-  Capture capture_;
+  test::ScriptedUserInteraction user_;
   std::optional<CZorReportMessages> messages_;
 };
 
@@ -201,10 +193,10 @@ TEST_F(ZorReportRunTest, ChecksShowTheirMessagesAndFailTheRun) {
        {}},
   };
   for (const Row& row : rows) {
-    capture_.shown.clear();
+    user_.Forget();
     EXPECT_EQ(Run(row.args), CZorReportRun::kCheckFailed) << row.name;
     EXPECT_EQ(Ids(), row.ids) << row.name;
-    EXPECT_EQ(capture_.shown.size(), row.ids.size()) << row.name;
+    EXPECT_EQ(user_.Shown().size(), row.ids.size()) << row.name;
     const auto texts = ShownTexts();
     for (std::size_t i = 0; i < row.texts.size() && i < texts.size(); ++i) {
       EXPECT_EQ(texts[i], row.texts[i]) << row.name;
@@ -216,13 +208,13 @@ TEST_F(ZorReportRunTest, ChecksShowTheirMessagesAndFailTheRun) {
 TEST_F(ZorReportRunTest, SilentRunShowsNothing) {
   EXPECT_EQ(Run({"-Zorpath:$D/nolog", "-Lastdays:400"}, true), CZorReportRun::kCheckFailed);
   EXPECT_EQ(Ids(), (std::vector<std::int32_t>{410, 411, 416}));
-  EXPECT_TRUE(capture_.shown.empty());
+  EXPECT_TRUE(user_.Shown().empty());
 
   WriteDefinition("<list><username/></list>", "");
   EXPECT_EQ(
       Run({"-Xmlfile:$D/def.xml", "-Zorpath:$D/logs", "-From:1.3.2024", "-To:2.3.2024"}, true),
       CZorReportRun::kWritten);
-  EXPECT_TRUE(capture_.shown.empty());
+  EXPECT_TRUE(user_.Shown().empty());
 }
 
 // The worked example: one OUT record, a head line with the report's date, one list section.

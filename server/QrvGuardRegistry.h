@@ -1,17 +1,17 @@
 // Access to the settings store: short-lived objects pointed at one key, opened, read or written and
-// closed again. Nothing is held between accesses.
+// closed again. Nothing is held between accesses. The keys and values are those of
+// server/SettingsTable.h.
 #pragma once
 
 #include <cstdint>
 #include <vector>
 
+#include "foundation/StatusCodes.h"
 #include "foundation/String.h"
 #include "platform/Registry.h"
+#include "server/SettingsTable.h"
 
 namespace zor {
-
-// Status of every failed registry operation; the platform's own error goes to the out argument.
-inline constexpr long kStatusRegistryFailed = 1279;
 
 // Access flags as the platform registry knows them; the "extra" flags of OpenKey and CreateKey are
 // added to read or write access. Only the value-setting right decides whether the key may be
@@ -22,8 +22,6 @@ inline constexpr std::uint32_t kKeyRead = 0x20019;
 inline constexpr std::uint32_t kKeyWrite = 0x20006;
 inline constexpr std::uint32_t kKeyWow64_64Key = 0x0100;
 inline constexpr std::uint32_t kKeyWow64_32Key = 0x0200;
-
-inline constexpr char16_t kMakerKey[] = u"Software\\TALVO\\";
 
 // Products whose installation values lie under the local machine.
 enum class InstallProduct { Ovk, License, Zor };
@@ -45,6 +43,8 @@ class CQrvGuardRegistry {
   void SelectInstallKey(InstallProduct product);
   // Any key of any hive (keys outside the maker's tree: the component settings, type libraries).
   void SelectKey(platform::Hive root, StringView path);
+  // A key of the settings table; one with a pattern is filled in and given to SelectKey.
+  void Select(const SettingsKey& key) { SelectKey(key.hive, key.path); }
 
   // Closes an open key; appends subKey and a backslash to the path (they stay part of it) and
   // opens root\path for reading. 0, or kStatusRegistryFailed with the platform error in rawError.
@@ -70,6 +70,21 @@ class CQrvGuardRegistry {
   // one; kStatusRegistryFailed and an empty name when no key is open.
   long EnumValueName(std::uint32_t index, String& name);
 
+  // A value of the settings table in the open key, as ReadDword, ReadString, WriteDword and
+  // WriteString do it; a DWORD reads as its fallback when it cannot be read.
+  std::int32_t Read(const DwordSetting& setting) {
+    return ReadDword(setting.name, setting.fallback);
+  }
+  String Read(const StringSetting& setting) {
+    return ReadString(setting.name, setting.dwordAsText);
+  }
+  long Write(const DwordSetting& setting, std::uint32_t value) {
+    return WriteDword(setting.name, value);
+  }
+  long Write(const StringSetting& setting, StringView text) {
+    return WriteString(setting.name, text);
+  }
+
   const String& KeyPath() const { return path_; }
   platform::Hive Root() const { return root_; }
 
@@ -94,8 +109,6 @@ class CQrvGuardRegistryEx : public CQrvGuardRegistry {
 // The ZOR client's release settings: the sub key "Installation" of the client key.
 class CQrvGuardReleaseRegistry : public CQrvGuardRegistryEx {
  public:
-  static constexpr char16_t kInstallationKey[] = u"Installation";
-
   // The configured servers, "Server9" down to "Server0", empty ones skipped.
   std::vector<String> ReadClientServerList();
   // "MaxWaitServerwhileBusy"; 100 when missing or not above 0.
@@ -121,5 +134,14 @@ class CServerConfigRegistry : public CQrvGuardRegistry {
  private:
   String defaultServer_;
 };
+
+// One value of the settings table, its key opened for this access alone. keyPath is the path of a
+// pattern key as its caller filled it in (Format of the key's path); empty for the key itself.
+// Reading gives the value, or the fallback (empty for a string) when the key or the value is
+// missing; writing creates the key when missing: 0, or kStatusRegistryFailed.
+std::int32_t ReadSetting(const DwordSetting& setting, StringView keyPath = {});
+String ReadSetting(const StringSetting& setting, StringView keyPath = {});
+long WriteSetting(const DwordSetting& setting, std::uint32_t value, StringView keyPath = {});
+long WriteSetting(const StringSetting& setting, StringView text, StringView keyPath = {});
 
 }  // namespace zor

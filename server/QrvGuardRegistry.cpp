@@ -1,4 +1,4 @@
-#include "app/QrvGuardRegistry.h"
+#include "server/QrvGuardRegistry.h"
 
 #include <new>
 
@@ -12,50 +12,49 @@ using platform::RegType;
 using platform::RegValue;
 using platform::SystemRegistry;
 
-String MakerPath(StringView subPath) {
-  String path(kMakerKey);
-  path += subPath;
-  return path;
+// Opens the key of a setting for one access: 0, or kStatusRegistryFailed.
+long OpenSettingKey(CQrvGuardRegistry& reg, const SettingsKey& key, StringView keyPath,
+                    bool forWriting) {
+  reg.SelectKey(key.hive, keyPath.empty() ? StringView(key.path) : keyPath);
+  return forWriting ? reg.CreateKey() : reg.OpenKey();
 }
 
 }  // namespace
 
-CQrvGuardRegistry::CQrvGuardRegistry() : path_(MakerPath(u"LQAV\\")) {}
+CQrvGuardRegistry::CQrvGuardRegistry() : path_(settings::kClientKey.path) {}
 
 CQrvGuardRegistry::~CQrvGuardRegistry() {
   CloseKey();
 }
 
 void CQrvGuardRegistry::SelectMonitorKey() {
-  root_ = Hive::CurrentUser;
-  path_ = MakerPath(u"ZorTools\\ZorMonitor\\");
+  Select(settings::kMonitorKey);
 }
 
 void CQrvGuardRegistry::SelectToolsKey() {
-  root_ = Hive::CurrentUser;
-  path_ = MakerPath(u"ZorTools\\");
+  Select(settings::kToolsKey);
 }
 
 void CQrvGuardRegistry::SelectTalvoKey(StringView subPath) {
   root_ = Hive::CurrentUser;
-  path_ = MakerPath(subPath);
+  path_ = settings::kMakerKey;
+  path_ += subPath;
 }
 
 void CQrvGuardRegistry::SelectClientKey() {
-  path_ = MakerPath(u"LQAV\\");
+  path_ = settings::kClientKey.path;
 }
 
 void CQrvGuardRegistry::SelectInstallKey(InstallProduct product) {
-  root_ = Hive::LocalMachine;
   switch (product) {
     case InstallProduct::Ovk:
-      path_ = MakerPath(u"OVK\\");
+      Select(settings::kOvkKey);
       break;
     case InstallProduct::License:
-      path_ = MakerPath(u"License\\");
+      Select(settings::kLicenseKey);
       break;
     case InstallProduct::Zor:
-      path_ = MakerPath(u"ZOR\\");
+      Select(settings::kZorKey);
       break;
   }
 }
@@ -187,11 +186,11 @@ long CQrvGuardRegistry::EnumValueName(std::uint32_t index, String& name) {
 
 std::vector<String> CQrvGuardReleaseRegistry::ReadClientServerList() {
   std::vector<String> servers;
-  SelectClientKey();
-  if (OpenKey(kInstallationKey) != 0) return servers;
+  Select(settings::kClientServer.key);
+  if (OpenKey() != 0) return servers;
   try {
     for (int n = kMaxClientServers - 1; n >= 0; --n) {
-      String server = ReadString(Format(u"%s%d", u"Server", n));
+      String server = ReadString(Format(settings::kClientServer.name, n));
       if (!server.empty()) servers.push_back(std::move(server));
     }
   } catch (const std::bad_alloc&) {
@@ -201,12 +200,12 @@ std::vector<String> CQrvGuardReleaseRegistry::ReadClientServerList() {
 }
 
 std::int32_t CQrvGuardReleaseRegistry::ReadBusyRetryCount() {
-  constexpr std::int32_t kDefault = 100;
-  SelectClientKey();
-  if (OpenKey(kInstallationKey) != 0) return kDefault;
-  std::int32_t count = ReadDword(u"MaxWaitServerwhileBusy", kDefault);
+  constexpr DwordSetting kCount = settings::kBusyRetryCount;
+  Select(kCount.key);
+  if (OpenKey() != 0) return kCount.fallback;
+  const std::int32_t count = Read(kCount);
   CloseKey();
-  return count > 0 ? count : kDefault;
+  return count > 0 ? count : kCount.fallback;
 }
 
 CRegistryServer::CRegistryServer() {
@@ -215,22 +214,62 @@ CRegistryServer::CRegistryServer() {
 
 String CRegistryServer::GetReportPath() {
   if (OpenKey() != 0) return {};
-  String path = ReadString(u"ReportPath");
+  String path = Read(settings::kReportPath);
   CloseKey();
   return path;
 }
 
 CServerConfigRegistry::CServerConfigRegistry() {
-  SelectTalvoKey(u"ZorTools\\ZorConfig\\");
+  Select(settings::kDefaultServer.key);
 }
 
 const String& CServerConfigRegistry::ReadDefaultServer() {
   defaultServer_.clear();
   if (OpenKey() == 0) {
-    defaultServer_ = ReadString(u"Server");
+    defaultServer_ = Read(settings::kDefaultServer);
     CloseKey();
   }
   return defaultServer_;
+}
+
+std::int32_t ReadSetting(const DwordSetting& setting, StringView keyPath) {
+  try {
+    CQrvGuardRegistry reg;
+    if (OpenSettingKey(reg, setting.key, keyPath, false) != 0) return setting.fallback;
+    return reg.Read(setting);
+  } catch (const std::bad_alloc&) {
+    return setting.fallback;
+  }
+}
+
+String ReadSetting(const StringSetting& setting, StringView keyPath) {
+  try {
+    CQrvGuardRegistry reg;
+    if (OpenSettingKey(reg, setting.key, keyPath, false) != 0) return {};
+    return reg.Read(setting);
+  } catch (const std::bad_alloc&) {
+    return {};
+  }
+}
+
+long WriteSetting(const DwordSetting& setting, std::uint32_t value, StringView keyPath) {
+  try {
+    CQrvGuardRegistry reg;
+    if (OpenSettingKey(reg, setting.key, keyPath, true) != 0) return kStatusRegistryFailed;
+    return reg.Write(setting, value);
+  } catch (const std::bad_alloc&) {
+    return kStatusRegistryFailed;
+  }
+}
+
+long WriteSetting(const StringSetting& setting, StringView text, StringView keyPath) {
+  try {
+    CQrvGuardRegistry reg;
+    if (OpenSettingKey(reg, setting.key, keyPath, true) != 0) return kStatusRegistryFailed;
+    return reg.Write(setting, text);
+  } catch (const std::bad_alloc&) {
+    return kStatusRegistryFailed;
+  }
 }
 
 }  // namespace zor
