@@ -10,7 +10,7 @@
 #include "foundation/BOMLittleEndianFile.h"
 #include "foundation/Format.h"
 #include "platform/ComponentRuntime.h"
-#include "platform/FileReplace.h"
+#include "platform/FileSystem.h"
 #include "platform/UserDataFolder.h"
 
 namespace zor {
