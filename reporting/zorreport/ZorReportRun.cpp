@@ -1,10 +1,9 @@
 #include "reporting/zorreport/ZorReportRun.h"
 
-#include <sys/stat.h>
-
 #include <new>
 
 #include "foundation/FileName.h"
+#include "platform/FileSystem.h"
 #include "reporting/ReportPeriod.h"
 #include "reporting/zorreport/LogFolderReporting.h"
 
@@ -12,8 +11,7 @@ namespace zor {
 
 bool IsDirectory(const String& path) {
   if (path.empty()) return false;
-  struct stat st {};
-  return ::stat(ToUtf8(path).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+  return platform::IsDirectory(ToUtf8(path));
 }
 
 CZorReportRun::CZorReportRun(const CLITFile& names, CZorReportMessages& messages,
