@@ -1,12 +1,11 @@
 #include "app/BatchReportRun.h"
 
-#include <sys/stat.h>
-
 #include <new>
 #include <optional>
 #include <vector>
 
 #include "foundation/FileName.h"
+#include "platform/FileSystem.h"
 #include "reporting/ReportPeriod.h"
 #include "reporting/Reporting.h"
 #include "server/LicenseMessage.h"
@@ -21,8 +20,7 @@ namespace {
 
 bool IsDirectory(const String& path) {
   if (path.empty()) return false;
-  struct stat st {};
-  return ::stat(ToLocal(path).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+  return platform::IsDirectory(ToLocal(path));
 }
 
 }  // namespace
