@@ -215,7 +215,12 @@ bool CFileName::Exists() {
   const String& path = GetFullPath();
   if (path.empty()) return false;
   platform::FileStatus status;
-  return platform::SystemFileSystem().Status(ToUtf8(path), true, status) == 0;
+  const int error = platform::SystemFileSystem().Status(ToUtf8(path), true, status);
+  // A name the file system failed to look up (an I/O error, no memory) is not taken for a missing
+  // file: a day log that is there but could not be looked at must not drop out of a report
+  // unnoticed. Opening it then fails with the reason.
+  return error == 0 || (error != ENOENT && error != ENOTDIR && error != EACCES &&
+                        error != ENAMETOOLONG && error != ELOOP);
 }
 
 int CFileName::CreateDirectories() const {
