@@ -7,6 +7,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <random>
 #include <set>
@@ -311,51 +312,66 @@ TEST(FileRegistryTest, ASaveWithAFailedFileCallKeepsTheOldSettingsOrTheNew) {
     ASSERT_EQ(reg.SetValue(Hive::CurrentUser, key, u"Window", Text(std::u16string(5000, u'w'))),
               kRegOk);
   };
-  auto save = [&](FileRegistry& reg) {
-    return reg.SetValue(Hive::CurrentUser, key, u"RefreshTime", Dword(45));
+  struct Save {
+    const char* name;
+    std::function<long(FileRegistry&)> run;
   };
-  test::TempDir expectedDir;
-  FileRegistry expectedReg(expectedDir.str());
-  fill(expectedReg);
-  const std::string oldText = test::TempDir::Read(expectedDir.path() / "HKCU.reg");
-  ASSERT_EQ(save(expectedReg), kRegOk);
-  const std::string newText = test::TempDir::Read(expectedDir.path() / "HKCU.reg");
-  ASSERT_NE(oldText, newText);
+  const Save saves[] = {
+      {"a value",
+       [&](FileRegistry& reg) {
+         return reg.SetValue(Hive::CurrentUser, key, u"RefreshTime", Dword(45));
+       }},
+      // A new key: a hive read as empty would lose every other setting with it.
+      {"a key",
+       [&](FileRegistry& reg) {
+         return reg.CreateKey(Hive::CurrentUser, u"Software\\TALVO\\ZorTools\\ZorMonitor\\Layout");
+       }},
+  };
+  for (const Save& save : saves) {
+    SCOPED_TRACE(save.name);
+    test::TempDir expectedDir;
+    FileRegistry expectedReg(expectedDir.str());
+    fill(expectedReg);
+    const std::string oldText = test::TempDir::Read(expectedDir.path() / "HKCU.reg");
+    ASSERT_EQ(save.run(expectedReg), kRegOk);
+    const std::string newText = test::TempDir::Read(expectedDir.path() / "HKCU.reg");
+    ASSERT_NE(oldText, newText);
 
-  test::TempDir dir;
-  FileRegistry reg(dir.str());
-  const auto hive = dir.path() / "HKCU.reg";
-  const std::set<std::string> files{"HKCU.reg", "HKCU.reg.lock"};
-  for (const bool persistent : {false, true}) {
-    test::FileFaultSweep sweep;
-    long rc = kRegOk;
-    const int calls = sweep.Run(
-        persistent,
-        [&] {
-          std::filesystem::remove_all(dir.path());
-          std::filesystem::create_directories(dir.path());
-          dir.Write("HKCU.reg", oldText);
-          dir.Write("HKCU.reg.lock", "");
-        },
-        [&] { rc = save(reg); },
-        [&](const test::FileFault& fault) {
-          const std::string now = test::TempDir::Read(hive);
-          if (rc == kRegOk) {
-            EXPECT_EQ(now, newText);
-          } else {
-            EXPECT_TRUE(fault.reached) << "failed with no failure: " << rc;
-            EXPECT_NE(rc, kRegBadDb) << "a failed read is no damaged file";
-            EXPECT_EQ(now, oldText);
-          }
-          std::set<std::string> left;
-          for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
-            left.insert(entry.path().filename().string());
-          }
-          if (left != files) {
-            EXPECT_TRUE(fault.Failed("Remove")) << left.size() << " files";
-          }
-        });
-    EXPECT_GT(calls, 10) << "the save makes a call of its own for each step";
+    test::TempDir dir;
+    FileRegistry reg(dir.str());
+    const auto hive = dir.path() / "HKCU.reg";
+    const std::set<std::string> files{"HKCU.reg", "HKCU.reg.lock"};
+    for (const bool persistent : {false, true}) {
+      test::FileFaultSweep sweep;
+      long rc = kRegOk;
+      const int calls = sweep.Run(
+          persistent,
+          [&] {
+            std::filesystem::remove_all(dir.path());
+            std::filesystem::create_directories(dir.path());
+            dir.Write("HKCU.reg", oldText);
+            dir.Write("HKCU.reg.lock", "");
+          },
+          [&] { rc = save.run(reg); },
+          [&](const test::FileFault& fault) {
+            const std::string now = test::TempDir::Read(hive);
+            if (rc == kRegOk) {
+              EXPECT_EQ(now, newText);
+            } else {
+              EXPECT_TRUE(fault.reached) << "failed with no failure: " << rc;
+              EXPECT_NE(rc, kRegBadDb) << "a failed read is no damaged file";
+              EXPECT_EQ(now, oldText);
+            }
+            std::set<std::string> left;
+            for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+              left.insert(entry.path().filename().string());
+            }
+            if (left != files) {
+              EXPECT_TRUE(fault.Failed("Remove")) << left.size() << " files";
+            }
+          });
+      EXPECT_GT(calls, 10) << "the save makes a call of its own for each step";
+    }
   }
 }
 
