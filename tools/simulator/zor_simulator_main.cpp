@@ -59,6 +59,21 @@ bool ParseInt(const std::string& text, long low, long high, long* out) {
   return true;
 }
 
+// The whole of a file or a pipe alike; 0 or the errno of the failed call.
+int ReadAll(const std::string& path, std::string& text) {
+  zor::platform::FileSystem& files = zor::platform::SystemFileSystem();
+  int fd = -1;
+  if (const int rc = files.Open(path, zor::platform::kOpenRead, 0, fd); rc != 0) return rc;
+  const zor::platform::FileHandle file(fd);
+  char chunk[65536];
+  for (;;) {
+    std::size_t got = 0;
+    if (const int rc = files.Read(fd, chunk, sizeof chunk, got); rc != 0) return rc;
+    if (got == 0) return 0;
+    text.append(chunk, got);
+  }
+}
+
 bool MakeFolder(const std::string& path) {
   return zor::platform::MakeDirectories(path) == 0 && zor::platform::IsDirectory(path);
 }
@@ -124,7 +139,7 @@ int main(int argc, char** argv) {
                             : role == "primary" ? SimRole::Primary
                                                 : SimRole::Standalone;
   std::string scenarioText;
-  if (zor::platform::ReadWholeFile(scenarioFile, scenarioText, std::size_t{64} << 20) != 0) {
+  if (ReadAll(scenarioFile, scenarioText) != 0) {
     std::cerr << "zor-simulator: cannot read " << scenarioFile << "\n";
     return 1;
   }
