@@ -6,6 +6,7 @@
 
 #include "app/ReportRunChecks.h"
 #include "foundation/StatusCodes.h"
+#include "platform/FileSystem.h"
 #include "reporting/Reporting.h"
 #include "server/LicenseMessage.h"
 #include "server/ReportingOffer.h"

@@ -1,7 +1,5 @@
 #include "app/LITFile.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -33,9 +31,8 @@ bool ReadWholeFile(const String& path, std::vector<std::uint8_t>& out) {
   out.reserve(static_cast<std::size_t>(file.Size()));
   std::uint8_t chunk[16384];
   for (;;) {
-    const ssize_t n = ::read(file.Descriptor(), chunk, sizeof chunk);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return false;
+    std::size_t n = 0;
+    if (file.Read(chunk, sizeof chunk, n) != 0) return false;
     if (n == 0) return true;
     out.insert(out.end(), chunk, chunk + n);
   }

@@ -1,11 +1,10 @@
 #include "app/LanguageResource.h"
 
-#include <sys/stat.h>
-
 #include <new>
 #include <utility>
 
 #include "foundation/Format.h"
+#include "platform/FileSystem.h"
 #include "server/FileVersionInfo.h"
 
 namespace zor {
@@ -43,8 +42,9 @@ int FolderNumber(StringView folder) {
 }
 
 bool IsFile(const String& path) {
-  struct stat st {};
-  return ::stat(ToUtf8(path).c_str(), &st) == 0 && S_ISREG(st.st_mode);
+  platform::FileStatus status;
+  return platform::SystemFileSystem().Status(ToUtf8(path), true, status) == 0 &&
+         status.kind == platform::FileKind::Regular;
 }
 
 // The directory of a location id, with its trailing separator; empty when it is not set.

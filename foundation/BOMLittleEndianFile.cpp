@@ -1,11 +1,8 @@
 #include "foundation/BOMLittleEndianFile.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <climits>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -14,8 +11,6 @@
 #include <utility>
 
 #include "foundation/Format.h"
-#include "platform/FileReplace.h"
-#include "platform/RegularFile.h"
 
 namespace zor {
 namespace {
@@ -24,18 +19,6 @@ namespace {
 std::int32_t ResultFromErrno(int error) {
   if (error == 0) return 0;
   return static_cast<std::int32_t>(0x80070000u | (static_cast<std::uint32_t>(error) & 0xFFFFu));
-}
-
-bool WriteAll(int fd, const void* data, std::size_t size) {
-  const auto* p = static_cast<const unsigned char*>(data);
-  while (size > 0) {
-    ssize_t put = ::write(fd, p, size);
-    if (put < 0 && errno == EINTR) continue;
-    if (put <= 0) return false;
-    p += put;
-    size -= static_cast<std::size_t>(put);
-  }
-  return true;
 }
 
 }  // namespace
@@ -51,41 +34,34 @@ std::int32_t CBOMLittleEndianFile::Open(bool forReading) {
   try {
     if (fileName_.empty()) return ResultFromErrno(ENOENT);
     const std::string path = ToUtf8(fileName_);
+    platform::FileSystem& files = platform::SystemFileSystem();
     if (forReading) {
       // Without waiting: a FIFO or device in the file's place is refused at once.
-      platform::RegularFile file;
-      if (const int error = file.Open(path, EINVAL); error != 0) return ResultFromErrno(error);
-      fd_ = file.Release();
+      int fd = -1;
+      const int error = files.Open(path, platform::kOpenRead | platform::kOpenRegularOnly, 0, fd);
+      if (error != 0) return ResultFromErrno(error == platform::kNotRegularFile ? EINVAL : error);
+      reading_ = platform::FileHandle(fd);
       return kOk;
     }
 
     // The name is replaced where it stands: a symbolic link gives way to the new file and its
     // target, wherever it lies, is left as it is.
-    struct stat st {};
-    const bool exists = ::lstat(path.c_str(), &st) == 0;
-    const bool regular = exists && S_ISREG(st.st_mode);
+    platform::FileStatus st;
+    const bool exists = files.Status(path, false, st) == 0;
+    const bool regular = exists && st.kind == platform::FileKind::Regular;
     if (exists) {
-      if (S_ISDIR(st.st_mode)) return ResultFromErrno(EISDIR);
+      if (st.kind == platform::FileKind::Directory) return ResultFromErrno(EISDIR);
       // A read-only file (no write bits) refuses to be replaced, as it refuses to be emptied.
-      if (regular && (st.st_mode & 0222) == 0) return ResultFromErrno(EACCES);
-      if (regular && ::access(path.c_str(), W_OK) != 0) return ResultFromErrno(errno);
+      if (regular && (st.mode & 0222) == 0) return ResultFromErrno(EACCES);
+      if (regular) {
+        if (const int error = files.CheckWritable(path); error != 0) return ResultFromErrno(error);
+      }
     }
-    std::string temp;
-    const int fd = platform::CreateTemporaryBeside(path, temp);
-    if (fd < 0) return ResultFromErrno(errno);
     // The replacement keeps the permissions of the file it replaces; a new file gets the usual
     // ones within the umask.
-    mode_t mode = st.st_mode & 07777;
-    if (!regular) {
-      const mode_t mask = ::umask(0);
-      ::umask(mask);
-      mode = 0666 & ~mask;
-    }
-    (void)::fchmod(fd, mode);
-    fd_ = fd;
-    tempPath_ = std::move(temp);
-    targetPath_ = path;
-    writeFailed_ = false;
+    const unsigned mode = regular ? st.mode & 07777 : platform::NewFileMode(0666);
+    if (const int error = writing_.Begin(path, mode); error != 0) return ResultFromErrno(error);
+    atStart_ = true;
     return kOk;
   } catch (const std::bad_alloc&) {
     return kStatusOutOfMemory;
@@ -93,40 +69,33 @@ std::int32_t CBOMLittleEndianFile::Open(bool forReading) {
 }
 
 std::int32_t CBOMLittleEndianFile::Close() {
-  if (fd_ < 0) return kOk;
-  int error = 0;
-  if (!tempPath_.empty()) {
-    if (!writeFailed_ && ::fsync(fd_) != 0) error = errno;
-    if (::close(fd_) != 0 && error == 0 && !writeFailed_) error = errno;
-    fd_ = -1;
-    if (writeFailed_ && error == 0) error = EIO;
-    if (error == 0 && ::rename(tempPath_.c_str(), targetPath_.c_str()) != 0) error = errno;
-    if (error != 0) ::unlink(tempPath_.c_str());
-    tempPath_.clear();
-    targetPath_.clear();
-  } else {
-    ::close(fd_);
-    fd_ = -1;
-  }
-  return ResultFromErrno(error);
+  reading_.Reset();
+  if (!writing_.Active()) return kOk;
+  return ResultFromErrno(writing_.Commit());
 }
 
 std::int32_t CBOMLittleEndianFile::Load() {
-  if (!content_.empty() || fd_ < 0) return kOk;
+  if (!content_.empty() || !reading_.IsOpen()) return kOk;
   try {
-    struct stat st {};
-    std::size_t size = 0;
-    if (::fstat(fd_, &st) == 0 && st.st_size > 0) size = static_cast<std::size_t>(st.st_size);
-    if (size > SIZE_MAX - 2) return kStatusOutOfMemory;
-    // Zeroed, so that a short or failed read leaves only the bytes read.
+    platform::FileSystem& files = platform::SystemFileSystem();
+    platform::FileStatus st;
+    if (const int error = files.StatusOf(reading_.Get(), st); error != 0) {
+      return ResultFromErrno(error);
+    }
+    if (st.size > SIZE_MAX - 2) return kStatusOutOfMemory;
+    const auto size = static_cast<std::size_t>(st.size);
+    // Zeroed, so that a short read (a file that shrank) leaves only the bytes read.
     std::unique_ptr<unsigned char[]> buffer(new (std::nothrow) unsigned char[size + 2]());
     if (!buffer) return kStatusOutOfMemory;
     std::size_t got = 0;
     while (got < size) {
-      ssize_t n = ::read(fd_, buffer.get() + got, size - got);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) break;
-      got += static_cast<std::size_t>(n);
+      std::size_t n = 0;
+      if (const int error = files.Read(reading_.Get(), buffer.get() + got, size - got, n);
+          error != 0) {
+        return ResultFromErrno(error);
+      }
+      if (n == 0) break;
+      got += n;
     }
 
     const unsigned char* b = buffer.get();
@@ -188,19 +157,19 @@ void CBOMLittleEndianFile::GetValue(StringView section, StringView key, String& 
 }
 
 std::int32_t CBOMLittleEndianFile::Write(StringView text) {
-  if (fd_ < 0) return kOk;
+  if (!writing_.Active()) return kOk;
   try {
-    const off_t position = ::lseek(fd_, 0, SEEK_CUR);
     std::string bytes;
     bytes.reserve(text.size() * 2 + 2);
-    if (position <= 0) bytes.append("\xFF\xFE", 2);
+    if (atStart_) bytes.append("\xFF\xFE", 2);
+    atStart_ = false;
     for (char16_t c : text) {
       bytes.push_back(static_cast<char>(c & 0xFF));
       bytes.push_back(static_cast<char>(c >> 8));
     }
-    if (!WriteAll(fd_, bytes.data(), bytes.size())) writeFailed_ = true;
+    (void)writing_.Write(bytes);  // a failure is kept and reported by Close
   } catch (const std::bad_alloc&) {
-    writeFailed_ = true;
+    writing_.Fail(ENOMEM);
   }
   return kOk;
 }

@@ -7,6 +7,7 @@
 
 #include "foundation/StatusCodes.h"
 #include "foundation/String.h"
+#include "platform/FileSystem.h"
 
 namespace zor {
 
@@ -27,7 +28,7 @@ class CBOMLittleEndianFile {
   std::int32_t Open(bool forReading);
   // Reads the whole file once: UTF-16LE or UTF-16BE behind a byte-order mark, else 8-bit text of
   // the installation's code page. 0, also when already loaded or not open; 12 when no memory is
-  // available.
+  // available; the platform error of a failed read (then nothing is loaded).
   std::int32_t Load();
   // The value of `key` in `section`; `out` is left unchanged when there is none.
   void GetValue(StringView section, StringView key, String& out);
@@ -43,11 +44,10 @@ class CBOMLittleEndianFile {
 
  private:
   String fileName_;
-  int fd_ = -1;
+  platform::FileHandle reading_;
+  platform::FileReplacement writing_;
+  bool atStart_ = false;  // nothing written yet
   String content_;
-  std::string tempPath_;    // the replacement being written, empty when reading
-  std::string targetPath_;  // the file it replaces on Close
-  bool writeFailed_ = false;
 };
 
 }  // namespace zor

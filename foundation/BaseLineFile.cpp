@@ -1,8 +1,7 @@
 #include "foundation/BaseLineFile.h"
 
-#include <unistd.h>
-
 #include <cerrno>
+#include <cstdio>
 #include <new>
 #include <string>
 
@@ -12,24 +11,8 @@ namespace {
 constexpr unsigned char kCr = 13;
 constexpr unsigned char kLf = 10;
 
-ssize_t ReadSome(int fd, unsigned char* data, std::size_t size) {
-  ssize_t got;
-  do {
-    got = ::read(fd, data, size);
-  } while (got < 0 && errno == EINTR);
-  return got;
-}
-
 bool WriteAll(int fd, const void* data, std::size_t size) {
-  const auto* p = static_cast<const unsigned char*>(data);
-  while (size > 0) {
-    ssize_t put = ::write(fd, p, size);
-    if (put < 0 && errno == EINTR) continue;
-    if (put <= 0) return false;
-    p += put;
-    size -= static_cast<std::size_t>(put);
-  }
-  return true;
+  return platform::SystemFileSystem().Write(fd, data, size) == 0;
 }
 
 char16_t UnitAt(const unsigned char* buffer, std::uint32_t index) {
@@ -58,27 +41,34 @@ unsigned CBaseLineFile::Open(LineFileMode mode) {
   Close();
   ResetReading();
   if (name_.empty()) return kNoFileName;
-  platform::RegularFileAccess access = platform::RegularFileAccess::Read;
+  // Only a regular file, opened without waiting: a FIFO in its place is refused at once.
+  unsigned flags = platform::kOpenRegularOnly;
   switch (mode) {
     case LineFileMode::Read:
+      flags |= platform::kOpenRead;
       break;
     case LineFileMode::ReadWriteExisting:
-      access = platform::RegularFileAccess::ReadWrite;
+      flags |= platform::kOpenRead | platform::kOpenWrite;
       break;
     case LineFileMode::WriteCreateAlways:
-      access = platform::RegularFileAccess::WriteCreateAlways;
+      flags |= platform::kOpenWrite | platform::kOpenCreate | platform::kOpenTruncate;
       break;
   }
-  openError_ = file_.Open(ToUtf8(name_), kNotRegularFile, access);
-  return openError_ == 0 ? kOk : kOpenFailed;
+  int fd = -1;
+  openError_ = platform::SystemFileSystem().Open(ToUtf8(name_), flags, 0666, fd);
+  if (openError_ == platform::kNotRegularFile) openError_ = kNotRegularFile;
+  if (openError_ != 0) return kOpenFailed;
+  file_ = platform::FileHandle(fd);
+  return kOk;
 }
 
 bool CBaseLineFile::SeekToEnd() {
-  return IsOpen() && ::lseek(file_.Descriptor(), 0, SEEK_END) >= 0;
+  std::uint64_t position = 0;
+  return IsOpen() && platform::SystemFileSystem().Seek(file_.Get(), 0, SEEK_END, position) == 0;
 }
 
 void CBaseLineFile::Close() {
-  file_.Close();
+  file_.Reset();
 }
 
 bool CBaseLineFile::ReserveBuffer(std::uint32_t n) {
@@ -103,34 +93,33 @@ bool CBaseLineFile::ReserveBuffer(std::uint32_t n) {
 
 bool CBaseLineFile::ReadChunk() {
   if (!IsOpen() || !buffer_ || capacity_ < 4) return false;
-  const int fd = file_.Descriptor();
-  if (nextOffset_ == 0 && ::lseek(fd, 0, SEEK_CUR) == 0) {
+  platform::FileSystem& files = platform::SystemFileSystem();
+  const int fd = file_.Get();
+  std::uint64_t position = 0;
+  if (nextOffset_ == 0) {
+    if ((readFailure_ = files.Seek(fd, 0, SEEK_CUR, position)) != 0) return false;
+  }
+  if (nextOffset_ == 0 && position == 0) {
     // First chunk of a file read from its start: look for the byte-order mark.
     mode_ = kEightBit;
     encodingKnown_ = true;
     unsigned char mark[2];
-    const ssize_t got = ReadSome(fd, mark, 2);
-    if (got < 0) {
-      readFailure_ = errno;
-      return false;
-    }
+    std::size_t got = 0;
+    if ((readFailure_ = files.Read(fd, mark, 2, got)) != 0) return false;
     if (got == 2 && mark[0] == 0xFF && mark[1] == 0xFE) {
       mode_ = kUtf16Le;
       nextOffset_ = 2;
     }
   }
-  if (::lseek(fd, static_cast<off_t>(nextOffset_), SEEK_SET) < 0) {
-    readFailure_ = errno;
+  if ((readFailure_ = files.Seek(fd, static_cast<std::int64_t>(nextOffset_), SEEK_SET, position)) !=
+      0) {
     return false;
   }
-  const ssize_t got = ReadSome(fd, buffer_.get(), capacity_ - 2);
-  if (got < 0) {
-    readFailure_ = errno;
-    return false;
-  }
+  std::size_t got = 0;
+  if ((readFailure_ = files.Read(fd, buffer_.get(), capacity_ - 2, got)) != 0) return false;
   // Whole code units only: a lone last byte of UTF-16 text is no character (and must not pair
   // with the zero behind it, which would make 0x0A a line feed).
-  const auto usable = static_cast<std::uint32_t>(mode_ == kUtf16Le ? got & ~ssize_t{1} : got);
+  const auto usable = static_cast<std::uint32_t>(mode_ == kUtf16Le ? got & ~std::size_t{1} : got);
   if (usable == 0) return false;
   nextOffset_ += usable;
   readPos_ = 0;
@@ -219,28 +208,27 @@ bool CBaseLineFile::ReadLine(String& out) {
 
 bool CBaseLineFile::WriteLine(StringView line) {
   if (!IsOpen()) return false;
-  const int fd = file_.Descriptor();
+  platform::FileSystem& files = platform::SystemFileSystem();
+  const int fd = file_.Get();
   try {
     String text(line);
     text += u"\r\n";
-    const off_t position = ::lseek(fd, 0, SEEK_CUR);
-    if (position <= 0) {
+    std::uint64_t position = 0;
+    if (files.Seek(fd, 0, SEEK_CUR, position) != 0) return false;
+    if (position == 0) {
+      // Without its mark the file would be read as 8-bit text: no line goes in without it.
       static constexpr unsigned char kMark[2] = {0xFF, 0xFE};
-      (void)WriteAll(fd, kMark, sizeof kMark);  // a lost mark is not reported
+      if (!WriteAll(fd, kMark, sizeof kMark)) return false;
       mode_ = kUtf16Le;
       encodingKnown_ = true;
     } else if (!encodingKnown_) {
       // Appending to a file this object has not read: write in the file's own encoding, so that
       // 8-bit and UTF-16 lines never mix in one file.
       unsigned char mark[2] = {0, 0};
-      ssize_t got;
-      do {
-        got = ::pread(fd, mark, 2, 0);
-      } while (got < 0 && errno == EINTR);
-      if (got >= 0) {
-        mode_ = got == 2 && mark[0] == 0xFF && mark[1] == 0xFE ? kUtf16Le : kEightBit;
-        encodingKnown_ = true;
-      }
+      std::size_t got = 0;
+      if (files.ReadAt(fd, mark, 2, 0, got) != 0) return false;
+      mode_ = got == 2 && mark[0] == 0xFF && mark[1] == 0xFE ? kUtf16Le : kEightBit;
+      encodingKnown_ = true;
     }
     std::string bytes;
     if (mode_ == kUtf16Le) {

@@ -7,7 +7,7 @@
 #include <memory>
 
 #include "foundation/String.h"
-#include "platform/RegularFile.h"
+#include "platform/FileSystem.h"
 
 namespace zor {
 
@@ -79,7 +79,7 @@ class CBaseLineFile {
   bool ReadChunk();
   void ResetReading();
 
-  platform::RegularFile file_;
+  platform::FileHandle file_;
   std::unique_ptr<unsigned char[]> buffer_;
   std::uint32_t capacity_ = 0;
   String name_;

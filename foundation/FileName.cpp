@@ -1,7 +1,5 @@
 #include "foundation/FileName.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -11,6 +9,7 @@
 #include <vector>
 
 #include "foundation/InstallDirectoryResolver.h"
+#include "platform/FileSystem.h"
 
 namespace zor {
 namespace {
@@ -195,8 +194,13 @@ bool CFileName::IsEmpty() const {
 bool CFileName::Exists() {
   const String& path = GetFullPath();
   if (path.empty()) return false;
-  struct stat st {};
-  return ::stat(ToUtf8(path).c_str(), &st) == 0;
+  platform::FileStatus status;
+  const int error = platform::SystemFileSystem().Status(ToUtf8(path), true, status);
+  // A name the file system failed to look up (an I/O error, no memory) is not taken for a missing
+  // file: a day log that is there but could not be looked at must not drop out of a report
+  // unnoticed. Opening it then fails with the reason.
+  return error == 0 || (error != ENOENT && error != ENOTDIR && error != EACCES &&
+                        error != ENAMETOOLONG && error != ELOOP);
 }
 
 int CFileName::CreateDirectories() const {
@@ -206,9 +210,9 @@ int CFileName::CreateDirectories() const {
   for (std::size_t end = directory_.find(sep, root + 1); end != String::npos;
        end = directory_.find(sep, end + 1)) {
     const std::string level = ToUtf8(StringView(directory_).substr(0, end + 1));
-    struct stat st {};
-    if (::stat(level.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) continue;
-    if (::mkdir(level.c_str(), 0777) != 0 && errno != EEXIST) return errno;
+    if (platform::IsDirectory(level)) continue;
+    const int error = platform::SystemFileSystem().MakeDirectory(level, 0777);
+    if (error != 0 && error != EEXIST) return error;
   }
   return 0;
 }
@@ -217,12 +221,13 @@ bool CFileName::SetReadOnly(bool on) {
   const String& path = GetFullPath();
   if (path.empty()) return false;
   const std::string native = ToUtf8(path);
-  struct stat st {};
+  platform::FileSystem& files = platform::SystemFileSystem();
+  platform::FileStatus st;
   // The bit belongs to the name in its folder: a symbolic link is not followed to a file that
   // may lie anywhere.
-  if (::lstat(native.c_str(), &st) != 0 || S_ISLNK(st.st_mode)) return false;
-  const mode_t mode = on ? (st.st_mode & ~static_cast<mode_t>(0222)) : (st.st_mode | S_IWUSR);
-  return ::fchmodat(AT_FDCWD, native.c_str(), mode & 07777, AT_SYMLINK_NOFOLLOW) == 0;
+  if (files.Status(native, false, st) != 0 || st.kind == platform::FileKind::Link) return false;
+  const unsigned mode = on ? (st.mode & ~0222u) : (st.mode | 0200u);
+  return files.ChangeMode(native, mode & 07777) == 0;
 }
 
 }  // namespace zor

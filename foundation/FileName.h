@@ -80,7 +80,8 @@ class CFileName {
   const String& GetExtension() const { return extension_; }
   bool IsEmpty() const;
 
-  // True when the path names a file or directory that exists.
+  // True when the path names a file or directory that exists, or one the file system failed to
+  // look up; false when it is missing or out of reach.
   bool Exists();
   // Creates every missing level of the directory; 0 or the errno of the first failing level.
   int CreateDirectories() const;

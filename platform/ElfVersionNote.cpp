@@ -1,10 +1,10 @@
 #include "platform/ElfVersionNote.h"
 
 #include <elf.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <bit>
+#include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <new>
@@ -54,27 +54,24 @@ class MemoryReader final : public ImageReader {
 
 class FileReader final : public ImageReader {
  public:
-  FileReader(int fd, std::uint64_t size) : fd_(fd), size_(size) {}
+  explicit FileReader(RegularFile& file) : file_(file), size_(file.Size()) {}
   std::uint64_t Size() const override { return size_; }
   int ReadAt(std::uint64_t offset, void* dst, std::size_t n) override {
     if (!InRange(offset, n, size_)) return kVersionBadFormat;
     auto* p = static_cast<char*>(dst);
     while (n > 0) {
-      ssize_t got = ::pread(fd_, p, n, static_cast<off_t>(offset));
-      if (got < 0) {
-        if (errno == EINTR) continue;
-        return errno;
-      }
+      std::size_t got = 0;
+      if (const int rc = file_.ReadAt(p, n, offset, got); rc != 0) return rc;
       if (got == 0) return EIO;  // the file shrank under us
       p += got;
-      n -= static_cast<std::size_t>(got);
-      offset += static_cast<std::uint64_t>(got);
+      n -= got;
+      offset += got;
     }
     return 0;
   }
 
  private:
-  int fd_;
+  RegularFile& file_;
   std::uint64_t size_;
 };
 
@@ -210,7 +207,7 @@ int ReadElfVersionNote(const std::string& path, VersionEntries& out) {
   out.clear();
   RegularFile file;
   if (int rc = file.Open(path, kVersionBadFormat)) return rc;
-  FileReader reader(file.Descriptor(), file.Size());
+  FileReader reader(file);
   return ParseGuarded(reader, out);
 }
 

@@ -115,10 +115,20 @@ int FaultyFileSystem::List(const std::string& folder, std::vector<std::string>& 
   return real_.List(folder, names);
 }
 
-int FaultyFileSystem::CreateUnique(std::string& pattern, int& fd) {
+int FaultyFileSystem::CheckWritable(const std::string& path) {
+  if (const int rc = Injected("CheckWritable")) return rc;
+  return real_.CheckWritable(path);
+}
+
+int FaultyFileSystem::CreateUnique(std::string& pattern, unsigned mode, int& fd) {
   fd = -1;
   if (const int rc = Injected("CreateUnique")) return rc;
-  return real_.CreateUnique(pattern, fd);
+  return real_.CreateUnique(pattern, mode, fd);
+}
+
+int FaultyFileSystem::LinkOpenFile(int fd, const std::string& path) {
+  if (const int rc = Injected("LinkOpenFile")) return rc;
+  return real_.LinkOpenFile(fd, path);
 }
 
 }  // namespace zor::platform

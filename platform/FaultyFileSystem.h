@@ -39,7 +39,9 @@ class FaultyFileSystem final : public FileSystem {
   int MakeDirectory(const std::string& path, unsigned mode) override;
   int ChangeMode(const std::string& path, unsigned mode) override;
   int List(const std::string& folder, std::vector<std::string>& names) override;
-  int CreateUnique(std::string& pattern, int& fd) override;
+  int CheckWritable(const std::string& path) override;
+  int CreateUnique(std::string& pattern, unsigned mode, int& fd) override;
+  int LinkOpenFile(int fd, const std::string& path) override;
 
  private:
   // Counts the call; the error to fail it with, or 0.

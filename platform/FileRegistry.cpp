@@ -1,16 +1,10 @@
 #include "platform/FileRegistry.h"
 
-#include <dirent.h>
-#include <fcntl.h>
 #include <pwd.h>
-#include <sys/file.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <new>
 #include <set>
 #include <string>
@@ -18,6 +12,7 @@
 #include <vector>
 
 #include "platform/Diagnostics.h"
+#include "platform/FileSystem.h"
 
 namespace zor::platform {
 namespace {
@@ -65,19 +60,6 @@ long ErrnoToReg(int error) {
   }
 }
 
-class FdCloser {
- public:
-  explicit FdCloser(int fd) : fd_(fd) {}
-  ~FdCloser() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  FdCloser(const FdCloser&) = delete;
-  FdCloser& operator=(const FdCloser&) = delete;
-
- private:
-  int fd_;
-};
-
 void ReportDamaged(const std::string& path, const HiveParseError& error) {
   static std::set<std::string> reported;
   if (!reported.insert(path).second) return;
@@ -90,36 +72,32 @@ void ReportDamaged(const std::string& path, const HiveParseError& error) {
 enum class LoadState { Ok, Missing, Damaged, Failed };
 
 // Reads and parses a hive file. `mode` receives the file's permission bits when it exists.
-LoadState ReadHive(const std::string& path, RegistryHiveFile& hive, int& error, mode_t* mode) {
+LoadState ReadHive(const std::string& path, RegistryHiveFile& hive, int& error, unsigned* mode) {
   hive = RegistryHiveFile();
-  // Non-blocking so that a FIFO planted in place of the file cannot hang the program.
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-  if (fd < 0) {
-    error = errno;
+  FileSystem& files = SystemFileSystem();
+  // Only a regular file: a FIFO planted in place of the file cannot hang the program.
+  int fd = -1;
+  if (const int rc = files.Open(path, kOpenRead | kOpenRegularOnly, 0, fd); rc != 0) {
+    error = rc == EISDIR || rc == kNotRegularFile ? EACCES : rc;
     return error == ENOENT ? LoadState::Missing : LoadState::Failed;
   }
-  FdCloser closer(fd);
-  struct stat st {};
-  if (::fstat(fd, &st) != 0) {
-    error = errno;
+  FileHandle file(fd);
+  FileStatus status;
+  if (const int rc = files.StatusOf(fd, status); rc != 0) {
+    error = rc;
     return LoadState::Failed;
   }
-  if (!S_ISREG(st.st_mode)) {
-    error = EACCES;
-    return LoadState::Failed;
-  }
-  if (mode != nullptr) *mode = st.st_mode & 0777;
+  if (mode != nullptr) *mode = status.mode & 0777;
   std::string bytes;
   char buf[65536];
   for (;;) {
-    ssize_t n = ::read(fd, buf, sizeof buf);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      error = errno;
+    std::size_t got = 0;
+    if (const int rc = files.Read(fd, buf, sizeof buf, got); rc != 0) {
+      error = rc;
       return LoadState::Failed;
     }
-    if (n == 0) break;
-    bytes.append(buf, static_cast<std::size_t>(n));
+    if (got == 0) break;
+    bytes.append(buf, got);
   }
   HiveParseError parseError;
   long rc = RegistryHiveFile::Parse(bytes, hive, &parseError);
@@ -132,66 +110,6 @@ LoadState ReadHive(const std::string& path, RegistryHiveFile& hive, int& error, 
     return LoadState::Damaged;
   }
   return LoadState::Ok;
-}
-
-long WriteAll(int fd, const std::string& data) {
-  std::size_t done = 0;
-  while (done < data.size()) {
-    ssize_t n = ::write(fd, data.data() + done, data.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return ErrnoToReg(errno);
-    }
-    done += static_cast<std::size_t>(n);
-  }
-  return kRegOk;
-}
-
-std::string TempPrefix(const std::string& path) {
-  return path + ".tmp-";
-}
-
-// Under the write lock no other writer is busy, so any temporary file left beside the hive is
-// what a killed writer left behind.
-void RemoveStaleTemporaries(const std::string& dir, const std::string& path) {
-  std::string prefix = std::filesystem::path(TempPrefix(path)).filename().string();
-  DIR* d = ::opendir(dir.c_str());
-  if (d == nullptr) return;
-  while (dirent* entry = ::readdir(d)) {
-    std::string_view name = entry->d_name;
-    if (name.size() > prefix.size() && name.substr(0, prefix.size()) == prefix) {
-      ::unlinkat(::dirfd(d), entry->d_name, 0);
-    }
-  }
-  ::closedir(d);
-}
-
-// Writes data to a temporary file beside path, syncs it and renames it over path.
-long ReplaceFile(const std::string& dir, const std::string& path, const std::string& data,
-                 mode_t mode) {
-  std::string name = TempPrefix(path) + "XXXXXX";
-  std::vector<char> buf(name.begin(), name.end());
-  buf.push_back('\0');
-  int fd = ::mkostemp(buf.data(), O_CLOEXEC);
-  if (fd < 0) return ErrnoToReg(errno);
-  long rc = kRegOk;
-  if (::fchmod(fd, mode) != 0) rc = ErrnoToReg(errno);
-  if (rc == kRegOk) rc = WriteAll(fd, data);
-  if (rc == kRegOk && ::fsync(fd) != 0) rc = ErrnoToReg(errno);
-  if (::close(fd) != 0 && rc == kRegOk) rc = ErrnoToReg(errno);
-  if (rc == kRegOk && ::rename(buf.data(), path.c_str()) != 0) rc = ErrnoToReg(errno);
-  if (rc != kRegOk) {
-    ::unlink(buf.data());
-    return rc;
-  }
-  // The rename itself reaches the disk with the folder; the new content is in place already, so a
-  // failure here is not reported as a failed write.
-  int dirFd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dirFd >= 0) {
-    ::fsync(dirFd);
-    ::close(dirFd);
-  }
-  return kRegOk;
 }
 
 }  // namespace
@@ -231,23 +149,21 @@ template <typename Change>
 long FileRegistry::Modify(Hive hive, Change change) {
   std::string path = HivePath(hive);
   if (path.empty()) return kRegAccessDenied;
-  std::string dir = std::filesystem::path(path).parent_path().string();
-  if (dir.empty()) dir = ".";
-  std::error_code ec;
-  std::filesystem::create_directories(dir, ec);
-  if (ec) return ErrnoToReg(ec.value());
+  if (const int rc = MakeDirectories(FolderOf(path)); rc != 0) return ErrnoToReg(rc);
 
-  int lockFd = ::open((path + ".lock").c_str(), O_RDONLY | O_CREAT | O_CLOEXEC | O_NOCTTY, 0644);
-  if (lockFd < 0) return ErrnoToReg(errno);
-  FdCloser closer(lockFd);  // closing the descriptor releases the lock
-  while (::flock(lockFd, LOCK_EX) != 0) {
-    if (errno != EINTR) return kRegLockFailed;
-  }
-  RemoveStaleTemporaries(dir, path);
+  FileSystem& files = SystemFileSystem();
+  int lockFd = -1;
+  if (const int rc = files.Open(path + ".lock", kOpenRead | kOpenCreate, 0644, lockFd); rc != 0)
+    return ErrnoToReg(rc);
+  const FileHandle lock(lockFd);  // closing the descriptor releases the lock
+  if (files.Lock(lockFd, true) != 0) return kRegLockFailed;
+  // Under the write lock no other writer is busy, so any temporary file left beside the hive is
+  // what a killed writer left behind.
+  RemoveStaleTemporaries(path);
 
   RegistryHiveFile data;
   int error = 0;
-  mode_t mode = hive == Hive::CurrentUser ? 0600 : 0644;
+  unsigned mode = hive == Hive::CurrentUser ? 0600 : 0644;
   switch (ReadHive(path, data, error, &mode)) {
     case LoadState::Ok:
     case LoadState::Missing:
@@ -260,7 +176,12 @@ long FileRegistry::Modify(Hive hive, Change change) {
   bool changed = false;
   long rc = change(data, changed);
   if (rc != kRegOk || !changed) return rc;
-  return ReplaceFile(dir, path, data.Serialize(), mode);
+  std::string failure;
+  // The new file keeps the permissions of the one it replaces.
+  if (const int replaced = ReplaceFileAtomically(path, data.Serialize(), mode, failure);
+      replaced != 0)
+    return ErrnoToReg(replaced);
+  return kRegOk;
 }
 
 long FileRegistry::OpenKey(Hive hive, std::u16string_view path) {

@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <utility>
 
 namespace zor::platform {
@@ -42,6 +43,7 @@ void Fill(const struct stat& st, FileStatus& status) {
 class HostFileSystem final : public FileSystem {
  public:
   int Open(const std::string& path, unsigned flags, unsigned mode, int& fd) override {
+    fd = -1;
     int host = O_CLOEXEC | O_NOCTTY;
     const bool write = (flags & kOpenWrite) != 0;
     host |= write ? ((flags & kOpenRead) != 0 ? O_RDWR : O_WRONLY) : O_RDONLY;
@@ -50,10 +52,15 @@ class HostFileSystem final : public FileSystem {
     if ((flags & kOpenAppend) != 0) host |= O_APPEND;
     if ((flags & kOpenExclusive) != 0) host |= O_EXCL;
     if ((flags & kOpenNoFollow) != 0) host |= O_NOFOLLOW;
+    if ((flags & kOpenDirectory) != 0) host |= O_DIRECTORY;
+    if ((flags & kOpenUnnamed) != 0) {
+      // Naming the file later goes through /proc; without it an unnamed file could never be kept.
+      if (::access("/proc/self/fd", X_OK) != 0) return EOPNOTSUPP;
+      host |= O_TMPFILE;
+    }
     // A FIFO opened for reading blocks until a writer comes; without blocking the type is seen
     // first.
     if ((flags & kOpenRegularOnly) != 0) host |= O_NONBLOCK;
-    fd = -1;
     const int rc =
         Retry([&] { return fd = ::open(path.c_str(), host, static_cast<mode_t>(mode)); });
     if (rc != 0) return rc;
@@ -154,7 +161,13 @@ class HostFileSystem final : public FileSystem {
   }
 
   int ChangeMode(const std::string& path, unsigned mode) override {
-    return ::chmod(path.c_str(), static_cast<mode_t>(mode)) == 0 ? 0 : errno;
+    return ::fchmodat(AT_FDCWD, path.c_str(), static_cast<mode_t>(mode), AT_SYMLINK_NOFOLLOW) == 0
+               ? 0
+               : errno;
+  }
+
+  int CheckWritable(const std::string& path) override {
+    return ::access(path.c_str(), W_OK) == 0 ? 0 : errno;
   }
 
   int List(const std::string& folder, std::vector<std::string>& names) override {
@@ -172,8 +185,22 @@ class HostFileSystem final : public FileSystem {
     return error;
   }
 
-  int CreateUnique(std::string& pattern, int& fd) override {
-    return Retry([&] { return fd = ::mkostemp(pattern.data(), O_CLOEXEC); });
+  int CreateUnique(std::string& pattern, unsigned mode, int& fd) override {
+    fd = -1;
+    if (const int rc = Retry([&] { return fd = ::mkostemp(pattern.data(), O_CLOEXEC); }); rc != 0)
+      return rc;
+    if (::fchmod(fd, static_cast<mode_t>(mode)) == 0) return 0;
+    const int error = errno;
+    ::close(fd);
+    ::unlink(pattern.c_str());
+    fd = -1;
+    return error;
+  }
+
+  int LinkOpenFile(int fd, const std::string& path) override {
+    const std::string self = "/proc/self/fd/" + std::to_string(fd);
+    return ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0 ? 0
+                                                                                            : errno;
   }
 };
 
@@ -248,42 +275,119 @@ int ReadWholeFile(const std::string& path, std::string& bytes, std::size_t limit
   return 0;
 }
 
-int ReplaceFileAtomically(const std::string& path, std::string_view bytes, unsigned mode,
-                          std::string& error) {
-  FileSystem& files = SystemFileSystem();
-  const auto fail = [&](int rc) {
-    error = path + ": " + FileErrorText(rc);
-    return rc;
-  };
-  std::string temp = path + std::string(kTemporarySuffix) + "XXXXXX";
-  int fd = -1;
-  int rc = files.CreateUnique(temp, fd);
-  if (rc != 0) return fail(rc);
-  FileHandle handle(fd);
-  // The new file is made private; it takes the asked-for mode before anybody can see it.
+std::string FolderOf(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+unsigned NewFileMode(unsigned mode) {
   const mode_t mask = ::umask(0);
   ::umask(mask);
-  if ((rc = files.Write(fd, bytes.data(), bytes.size())) == 0 && (rc = files.Sync(fd)) == 0 &&
-      (rc = handle.Close()) == 0 && (rc = files.ChangeMode(temp, mode & ~mask & 07777)) == 0) {
-    rc = files.Rename(temp, path);
-  }
+  return mode & ~static_cast<unsigned>(mask) & 07777;
+}
+
+int FileReplacement::Begin(const std::string& path, unsigned mode) {
+  Abandon();
+  error_ = 0;
+  std::string temporary = path + std::string(kTemporarySuffix) + "XXXXXX";
+  int fd = -1;
+  if (const int rc = SystemFileSystem().CreateUnique(temporary, mode, fd); rc != 0) return rc;
+  file_ = FileHandle(fd);
+  path_ = path;
+  temporary_ = std::move(temporary);
+  return 0;
+}
+
+int FileReplacement::Write(std::string_view bytes) {
+  if (!Active()) return error_ != 0 ? error_ : EBADF;
+  if (error_ == 0) error_ = SystemFileSystem().Write(file_.Get(), bytes.data(), bytes.size());
+  return error_;
+}
+
+int FileReplacement::Commit() {
+  if (!Active()) return error_ != 0 ? error_ : EBADF;
+  FileSystem& files = SystemFileSystem();
+  int rc = error_;
+  if (rc == 0) rc = files.Sync(file_.Get());
+  // A write that failed late shows when the file is closed.
+  if (const int closed = file_.Close(); rc == 0) rc = closed;
+  if (rc == 0) rc = files.Rename(temporary_, path_);
   if (rc != 0) {
-    handle.Reset();
-    (void)files.Remove(temp);
-    return fail(rc);
+    error_ = rc;
+    Abandon();
+    return rc;
   }
+  temporary_.clear();
   // The rename reaches the disk with the folder. The content is in place already, so a failed
   // sync of the folder is no failure of the replacement.
-  const std::size_t slash = path.find_last_of('/');
-  const std::string folder = slash == std::string::npos ? "."
-                             : slash == 0               ? "/"
-                                                        : path.substr(0, slash);
   int dirFd = -1;
-  if (files.Open(folder, kOpenRead, 0, dirFd) == 0) {
+  if (files.Open(FolderOf(path_), kOpenRead | kOpenDirectory, 0, dirFd) == 0) {
     (void)files.Sync(dirFd);
     (void)files.Close(dirFd);
   }
   return 0;
+}
+
+void FileReplacement::Abandon() {
+  file_.Reset();
+  if (!temporary_.empty()) (void)SystemFileSystem().Remove(temporary_);
+  temporary_.clear();
+}
+
+int ReplaceFileAtomically(const std::string& path, std::string_view bytes, unsigned mode,
+                          std::string& error) {
+  FileReplacement replacement;
+  int rc = replacement.Begin(path, mode);
+  if (rc == 0) rc = replacement.Write(bytes);
+  if (rc == 0) rc = replacement.Commit();
+  if (rc != 0) error = path + ": " + FileErrorText(rc);
+  return rc;
+}
+
+FolderWriteLock::FolderWriteLock(const std::string& folder) {
+  FileSystem& files = SystemFileSystem();
+  int fd = -1;
+  if (files.Open(folder.empty() ? "." : folder, kOpenRead | kOpenDirectory, 0, fd) != 0) return;
+  FileHandle lock(fd);
+  if (files.Lock(fd, true) == 0) lock_ = std::move(lock);
+}
+
+void RemoveStaleTemporaries(const std::string& path) {
+  FileSystem& files = SystemFileSystem();
+  const std::string folder = FolderOf(path);
+  const std::size_t slash = path.rfind('/');
+  const std::string prefix =
+      (slash == std::string::npos ? path : path.substr(slash + 1)) + std::string(kTemporarySuffix);
+  std::vector<std::string> names;
+  if (files.List(folder, names) != 0) return;
+  constexpr std::size_t kLetters = 6;  // the XXXXXX of CreateUnique
+  for (const std::string& name : names) {
+    if (name.size() != prefix.size() + kLetters || name.compare(0, prefix.size(), prefix) != 0)
+      continue;
+    const bool letters = std::all_of(
+        name.begin() + static_cast<std::ptrdiff_t>(prefix.size()), name.end(), [](char c) {
+          return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+        });
+    if (letters) (void)files.Remove(folder == "/" ? "/" + name : folder + "/" + name);
+  }
+}
+
+int ReplaceSharedFile(const std::string& path, std::string_view bytes, std::string& error) {
+  const FolderWriteLock lock(FolderOf(path));
+  if (lock.Held()) RemoveStaleTemporaries(path);
+  return ReplaceFileAtomically(path, bytes, NewFileMode(0666), error);
+}
+
+int MakeDirectories(const std::string& path) {
+  for (std::size_t end = path.find('/', 1);; end = path.find('/', end + 1)) {
+    const std::string level = path.substr(0, end);
+    if (!level.empty() && !IsDirectory(level)) {
+      const int rc = SystemFileSystem().MakeDirectory(level, 0777);
+      if (rc != 0 && rc != EEXIST) return rc;
+    }
+    if (end == std::string::npos) return 0;
+  }
 }
 
 bool IsDirectory(const std::string& path) {

@@ -31,7 +31,11 @@ enum OpenFlags : unsigned {
   kOpenExclusive = 0x20,  // with kOpenCreate: fails when the name exists (also as a link)
   kOpenNoFollow = 0x40,   // a link as the last part of the path fails with ELOOP
   kOpenRegularOnly =
-      0x80,  // opened without blocking; anything but a regular file fails (see below)
+      0x80,                // opened without blocking; anything but a regular file fails (see below)
+  kOpenDirectory = 0x100,  // anything but a folder fails with ENOTDIR
+  // With kOpenWrite: path is a folder, and the file made in it has no name until LinkOpenFile
+  // gives it one. EOPNOTSUPP where the host cannot do that.
+  kOpenUnnamed = 0x200,
 };
 
 // Errors are the host's errno values; 0 is success. A file that kOpenRegularOnly refuses fails
@@ -64,11 +68,17 @@ class FileSystem {
   virtual int Rename(const std::string& from, const std::string& to) = 0;
   virtual int Remove(const std::string& path) = 0;
   virtual int MakeDirectory(const std::string& path, unsigned mode) = 0;
+  // The mode of the name itself: a link is never followed (it fails with EOPNOTSUPP).
   virtual int ChangeMode(const std::string& path, unsigned mode) = 0;
+  // 0 when this process may write to the file at path, else the errno that says why not.
+  virtual int CheckWritable(const std::string& path) = 0;
   // The names in a folder, without "." and "..", in no particular order.
   virtual int List(const std::string& folder, std::vector<std::string>& names) = 0;
-  // Creates a new file named after `pattern` (ending in XXXXXX, replaced) and opens it for writing.
-  virtual int CreateUnique(std::string& pattern, int& fd) = 0;
+  // Creates a new file named after `pattern` (ending in XXXXXX, replaced) with exactly `mode` and
+  // opens it for writing.
+  virtual int CreateUnique(std::string& pattern, unsigned mode, int& fd) = 0;
+  // Gives a file opened with kOpenUnnamed the name path; EEXIST when the name is taken.
+  virtual int LinkOpenFile(int fd, const std::string& path) = 0;
 };
 
 // The file system the program uses: the host's, unless a test installed another.
@@ -113,16 +123,80 @@ class FileHandle {
 // with EFBIG and leaves `bytes` empty.
 int ReadWholeFile(const std::string& path, std::string& bytes, std::size_t limit);
 
-// Replaces path with bytes so that a reader sees the old or the new content, never a mix: a new
-// file beside it (close-on-exec, never through a link), synced, renamed over path, the folder
-// synced. A link at path is replaced, not its target. The new file gets `mode` less the umask.
-// On failure path is unchanged and no temporary file stays behind; error names the file and the
-// reason.
+// The folder of a path ("." for a bare name, "/" for a name at the root).
+std::string FolderOf(const std::string& path);
+
+// The mode a file made with `mode` gets under the process's umask.
+unsigned NewFileMode(unsigned mode);
+
+// A file whose content is replaced whole, so that a reader sees the old or the new content, never
+// a mix: written to a new file beside it (close-on-exec, never through a link), synced, renamed
+// over path, the folder synced. A link at path is replaced, not its target. Until Commit the
+// file at path is untouched; an abandoned replacement leaves no temporary file behind.
+class FileReplacement {
+ public:
+  FileReplacement() = default;
+  // Abandons a replacement that was not committed.
+  ~FileReplacement() { Abandon(); }
+  FileReplacement(const FileReplacement&) = delete;
+  FileReplacement& operator=(const FileReplacement&) = delete;
+
+  // Makes the new file beside path with exactly `mode`: path + kTemporarySuffix + six letters.
+  int Begin(const std::string& path, unsigned mode);
+  bool Active() const { return file_.IsOpen(); }
+  // Appends the bytes; the first failure is kept, and Commit reports it.
+  int Write(std::string_view bytes);
+  // Marks the replacement failed when the caller could not make its bytes; Commit reports error.
+  void Fail(int error) {
+    if (error_ == 0) error_ = error;
+  }
+  // Puts the new content in place. 0, or the error of the first failed step; then path is
+  // unchanged and the new file removed.
+  int Commit();
+  // Drops the new file; path is unchanged.
+  void Abandon();
+
+ private:
+  std::string path_;
+  std::string temporary_;
+  FileHandle file_;
+  int error_ = 0;
+};
+
+// A FileReplacement written whole. On failure error names the file and the reason.
 int ReplaceFileAtomically(const std::string& path, std::string_view bytes, unsigned mode,
                           std::string& error);
 
-// The suffix of ReplaceFileAtomically's temporary files: path + kTemporarySuffix + six characters.
+// The suffix of a replacement's temporary files: path + kTemporarySuffix + six characters.
 inline constexpr std::string_view kTemporarySuffix = ".tmp-";
+
+// Holds an exclusive lock on a folder while a file in it is replaced. Every writer of such files
+// takes it, so under it a temporary file beside the file is one a killed writer left behind. Not
+// held when the folder cannot be locked (then nothing may be cleared away).
+class FolderWriteLock {
+ public:
+  explicit FolderWriteLock(const std::string& folder);
+  FolderWriteLock(const FolderWriteLock&) = delete;
+  FolderWriteLock& operator=(const FolderWriteLock&) = delete;
+
+  bool Held() const { return lock_.IsOpen(); }
+
+ private:
+  FileHandle lock_;  // closing releases the lock
+};
+
+// Removes the temporary files of path that a FileReplacement makes; only under a lock that keeps
+// every other writer of path away.
+void RemoveStaleTemporaries(const std::string& path);
+
+// ReplaceFileAtomically for a file of a folder that several programs write to: under the folder's
+// write lock, after clearing away the temporaries of path that a killed writer left; the new file
+// is readable by every user (within the umask).
+int ReplaceSharedFile(const std::string& path, std::string_view bytes, std::string& error);
+
+// Makes the folder and every missing folder above it; a folder that is there already is no
+// error.
+int MakeDirectories(const std::string& path);
 
 bool IsDirectory(const std::string& path);
 

@@ -5,16 +5,17 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <charconv>
 #include <climits>
-#include <cstdio>
 #include <cstdlib>
 #include <optional>
 #include <vector>
 
 #include "foundation/String.h"
+#include "platform/FileSystem.h"
 
 namespace zor::platform {
 namespace {
@@ -67,11 +68,10 @@ std::string FullyQualifiedHostName() {
 // A small file's first line, empty when it cannot be read.
 std::string FirstLine(const char* path) {
   std::string text;
-  if (std::FILE* file = std::fopen(path, "re")) {
-    char line[64] = {};
-    if (std::fgets(line, sizeof line, file) != nullptr) text = line;
-    std::fclose(file);
-  }
+  if (ReadWholeFile(path, text, 4096) != 0) return {};
+  // As much of the first line as a short line buffer holds.
+  const std::size_t end = text.find('\n');
+  text.resize(std::min<std::size_t>(end == std::string::npos ? text.size() : end + 1, 63));
   return text;
 }
 

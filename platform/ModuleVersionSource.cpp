@@ -1,8 +1,5 @@
 #include "platform/ModuleVersionSource.h"
 
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstring>
 
 #include "platform/RegularFile.h"
@@ -17,12 +14,9 @@ constexpr char kBundleMagic[4] = {'q', 'r', 'e', 's'};
 int ReadMagic(const std::string& path, char (&magic)[4]) {
   RegularFile file;
   if (int rc = file.Open(path, kVersionBadFormat)) return rc;
-  ssize_t got;
-  do {
-    got = ::pread(file.Descriptor(), magic, sizeof magic, 0);
-  } while (got < 0 && errno == EINTR);
-  if (got < 0) return errno;
-  return got == static_cast<ssize_t>(sizeof magic) ? 0 : kVersionBadFormat;
+  std::size_t got = 0;
+  if (const int rc = file.ReadAt(magic, sizeof magic, 0, got); rc != 0) return rc;
+  return got == sizeof magic ? 0 : kVersionBadFormat;
 }
 
 }  // namespace

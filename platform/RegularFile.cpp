@@ -1,10 +1,6 @@
 #include "platform/RegularFile.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
+#include "platform/FileSystem.h"
 
 namespace zor::platform {
 
@@ -13,7 +9,7 @@ RegularFile::~RegularFile() {
 }
 
 void RegularFile::Close() {
-  if (fd_ >= 0) ::close(fd_);
+  if (fd_ >= 0) (void)SystemFileSystem().Close(fd_);
   fd_ = -1;
   size_ = 0;
 }
@@ -27,41 +23,38 @@ int RegularFile::Release() {
 
 int RegularFile::Open(const std::string& path, int notRegular, RegularFileAccess access) {
   Close();
-  // Without blocking: a FIFO without a writer (or, for writing, without a reader) answers at once
-  // instead of waiting for one. Emptying on open touches regular files only.
-  int flags = O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
+  unsigned flags = kOpenRegularOnly;
   switch (access) {
     case RegularFileAccess::Read:
-      flags |= O_RDONLY;
+      flags |= kOpenRead;
       break;
     case RegularFileAccess::ReadWrite:
-      flags |= O_RDWR;
+      flags |= kOpenRead | kOpenWrite;
       break;
     case RegularFileAccess::WriteCreateAlways:
-      flags |= O_WRONLY | O_CREAT | O_TRUNC;
+      flags |= kOpenWrite | kOpenCreate | kOpenTruncate;
       break;
   }
-  const int fd = ::open(path.c_str(), flags, 0666);
-  if (fd < 0) return errno;
-  struct stat st {};
-  int result = 0;
-  if (::fstat(fd, &st) != 0) {
-    result = errno;
-  } else if (S_ISDIR(st.st_mode)) {
-    result = EISDIR;
-  } else if (!S_ISREG(st.st_mode)) {
-    result = notRegular;
-  }
-  if (result != 0) {
-    ::close(fd);
-    return result;
-  }
-  // Regular files ignore the flag; it is cleared all the same, so the descriptor behaves as any.
-  const int status = ::fcntl(fd, F_GETFL);
-  if (status >= 0) (void)::fcntl(fd, F_SETFL, status & ~O_NONBLOCK);
-  fd_ = fd;
-  size_ = static_cast<std::uint64_t>(st.st_size);
+  FileSystem& files = SystemFileSystem();
+  int fd = -1;
+  if (const int rc = files.Open(path, flags, 0666, fd); rc != 0)
+    return rc == kNotRegularFile ? notRegular : rc;
+  FileHandle file(fd);
+  FileStatus status;
+  if (const int rc = files.StatusOf(fd, status); rc != 0) return rc;
+  fd_ = file.Release();
+  size_ = status.size;
   return 0;
+}
+
+int RegularFile::Read(void* buffer, std::size_t size, std::size_t& done) {
+  done = 0;
+  return SystemFileSystem().Read(fd_, buffer, size, done);
+}
+
+int RegularFile::ReadAt(void* buffer, std::size_t size, std::uint64_t offset, std::size_t& done) {
+  done = 0;
+  return SystemFileSystem().ReadAt(fd_, buffer, size, offset, done);
 }
 
 }  // namespace zor::platform

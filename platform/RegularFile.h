@@ -1,9 +1,10 @@
 // A file opened only when it is a regular file: opened without blocking, so that a FIFO put in its
 // place cannot hold the caller at open, and closed with the object. Devices and pipes have no
-// length to trust, and reading them may not end. Every reader and line writer of the program's
-// files opens them this way.
+// length to trust, and reading them may not end. Every reader of the program's files above
+// foundation opens them this way, through the file seam (FileSystem.h).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -33,6 +34,9 @@ class RegularFile {
   int Descriptor() const { return fd_; }
   // The size when opened.
   std::uint64_t Size() const { return size_; }
+  // The file seam's Read and ReadAt on this file: 0 or the errno; done is 0 at the end.
+  int Read(void* buffer, std::size_t size, std::size_t& done);
+  int ReadAt(void* buffer, std::size_t size, std::uint64_t offset, std::size_t& done);
 
  private:
   int fd_ = -1;

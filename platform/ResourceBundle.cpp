@@ -1,7 +1,6 @@
 #include "platform/ResourceBundle.h"
 
-#include <unistd.h>
-
+#include <cerrno>
 #include <cstring>
 #include <new>
 #include <stdexcept>
@@ -52,13 +51,10 @@ int ReadWholeFile(const std::string& path, std::vector<std::byte>& out) {
   out.resize(static_cast<std::size_t>(file.Size()));
   std::size_t done = 0;
   while (done < out.size()) {
-    ssize_t got = ::read(file.Descriptor(), out.data() + done, out.size() - done);
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      return errno;
-    }
+    std::size_t got = 0;
+    if (const int rc = file.Read(out.data() + done, out.size() - done, got); rc != 0) return rc;
     if (got == 0) return EIO;  // the file shrank under us
-    done += static_cast<std::size_t>(got);
+    done += got;
   }
   return 0;
 }

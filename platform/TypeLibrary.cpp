@@ -1,10 +1,8 @@
 #include "platform/TypeLibrary.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <string>
+
+#include "platform/FileSystem.h"
 
 namespace zor::platform {
 namespace {
@@ -71,23 +69,11 @@ bool ParseTypeLibraryDescriptor(std::string_view text, TypeLibraryAttributes* at
 
 HRESULT LoadTypeLibraryFile(const String& path, TypeLibraryAttributes* attributes) {
   if (path.empty()) return TYPE_E_CANTLOADLIBRARY;
-  const int fd = ::open(ToUtf8(path).c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return TYPE_E_CANTLOADLIBRARY;
   std::string text;
-  char chunk[1024];
-  bool tooLarge = false;
-  while (true) {
-    const ssize_t n = ::read(fd, chunk, sizeof chunk);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    text.append(chunk, static_cast<std::size_t>(n));
-    if (text.size() > kMaxDescriptorBytes) {
-      tooLarge = true;
-      break;
-    }
+  if (ReadWholeFile(ToUtf8(path), text, kMaxDescriptorBytes) != 0 ||
+      !ParseTypeLibraryDescriptor(text, attributes)) {
+    return TYPE_E_CANTLOADLIBRARY;
   }
-  ::close(fd);
-  if (tooLarge || !ParseTypeLibraryDescriptor(text, attributes)) return TYPE_E_CANTLOADLIBRARY;
   return S_OK;
 }
 

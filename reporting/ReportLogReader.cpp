@@ -1,7 +1,5 @@
 #include "reporting/ReportLogReader.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <bit>
 #include <cerrno>
@@ -67,16 +65,13 @@ bool CReportLogReader::Fill() {
     buffer_ = std::move(larger);
     capacity_ *= 2;
   }
-  ssize_t got;
-  do {
-    got = ::read(file_.Descriptor(), Bytes() + end_, std::min(capacity_ - end_, chunk_));
-  } while (got < 0 && errno == EINTR);
-  if (got < 0) failure_ = errno;
-  if (got <= 0) {
+  std::size_t got = 0;
+  failure_ = file_.Read(Bytes() + end_, std::min(capacity_ - end_, chunk_), got);
+  if (failure_ != 0 || got == 0) {
     atEnd_ = true;
     return false;
   }
-  end_ += static_cast<std::size_t>(got);
+  end_ += got;
   return true;
 }
 

@@ -1,20 +1,21 @@
 #include "reporting/ReportOutputCheck.h"
 
-#include <sys/stat.h>
-
 #include <string>
+
+#include "platform/FileSystem.h"
 
 namespace zor {
 namespace {
 
 // The path itself, or the file it leads to, is the file of `entry`.
-bool IsFile(const struct stat& entry, const String& path) {
+bool IsFile(const platform::FileStatus& entry, const String& path) {
   if (path.empty()) return false;
   const std::string native = ToUtf8(path);
-  struct stat st {};
-  auto same = [&entry, &st] { return st.st_dev == entry.st_dev && st.st_ino == entry.st_ino; };
-  return (::lstat(native.c_str(), &st) == 0 && same()) ||
-         (::stat(native.c_str(), &st) == 0 && same());
+  platform::FileSystem& files = platform::SystemFileSystem();
+  platform::FileStatus st;
+  auto same = [&entry, &st] { return st.device == entry.device && st.inode == entry.inode; };
+  return (files.Status(native, false, st) == 0 && same()) ||
+         (files.Status(native, true, st) == 0 && same());
 }
 
 }  // namespace
@@ -22,9 +23,10 @@ bool IsFile(const struct stat& entry, const String& path) {
 bool ReplacesAnInput(const String& output, const String& definition,
                      std::initializer_list<const CReportingFile*> dayFiles,
                      const DateTimeValue& from, const DateTimeValue& to) {
-  struct stat entry {};
+  platform::FileStatus entry;
   // Nothing there yet: nothing to lose.
-  if (output.empty() || ::lstat(ToUtf8(output).c_str(), &entry) != 0) return false;
+  if (output.empty() || platform::SystemFileSystem().Status(ToUtf8(output), false, entry) != 0)
+    return false;
   if (IsFile(entry, definition)) return true;
   const std::uint32_t last = CReportingFile::DayNumber(to);
   for (const CReportingFile* dayFile : dayFiles) {

@@ -1,9 +1,5 @@
 #include "reporting/ReportWriter.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <bit>
 #include <cerrno>
@@ -13,14 +9,10 @@
 #include <random>
 #include <string>
 
+#include "platform/FileSystem.h"
+
 namespace zor {
 namespace {
-
-std::string FolderOf(const std::string& path) {
-  const std::size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : path.substr(0, slash);
-}
 
 // A name beside the report that nobody uses: the report's name and six random letters.
 std::string TemporaryName(const std::string& target) {
@@ -33,10 +25,11 @@ std::string TemporaryName(const std::string& target) {
 }
 
 void SyncFolder(const std::string& folder) {
-  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
-  ::fsync(fd);
-  ::close(fd);
+  platform::FileSystem& files = platform::SystemFileSystem();
+  int fd = -1;
+  if (files.Open(folder, platform::kOpenRead | platform::kOpenDirectory, 0, fd) != 0) return;
+  (void)files.Sync(fd);
+  (void)files.Close(fd);
 }
 
 }  // namespace
@@ -52,26 +45,30 @@ int CReportWriter::Create(const String& path) {
   error_ = 0;
   used_ = 0;
   target_ = ToUtf8(path);
-  struct stat st {};
-  if (::lstat(target_.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return EISDIR;
+  platform::FileSystem& files = platform::SystemFileSystem();
+  platform::FileStatus st;
+  if (files.Status(target_, false, st) == 0 && st.kind == platform::FileKind::Directory) {
+    return EISDIR;
+  }
 
   // An unnamed file leaves nothing behind when the program is killed while it writes; it is
   // named only to take the report's place.
-  const std::string folder = FolderOf(target_);
-  if (::access("/proc/self/fd", X_OK) == 0) {
-    fd_ = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
-    if (fd_ >= 0) return 0;
-    if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) return errno;
-  }
+  const std::string folder = platform::FolderOf(target_);
+  const int unnamed = files.Open(folder, platform::kOpenWrite | platform::kOpenUnnamed, 0666, fd_);
+  if (unnamed == 0) return 0;
+  if (unnamed != EOPNOTSUPP && unnamed != EISDIR && unnamed != EINVAL) return unnamed;
   // A file system without unnamed files: a named one, made so that it cannot be a link.
   for (int attempt = 0; attempt < 100; ++attempt) {
     std::string name = TemporaryName(target_);
-    fd_ = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-    if (fd_ >= 0) {
+    const int rc = files.Open(name,
+                              platform::kOpenWrite | platform::kOpenCreate |
+                                  platform::kOpenExclusive | platform::kOpenNoFollow,
+                              0666, fd_);
+    if (rc == 0) {
       temporary_ = std::move(name);
       return 0;
     }
-    if (errno != EEXIST) return errno;
+    if (rc != EEXIST) return rc;
   }
   return EEXIST;
 }
@@ -80,17 +77,8 @@ void CReportWriter::Flush() {
   const unsigned char* p = buffer_.get();
   std::size_t left = used_;
   used_ = 0;
-  if (fd_ < 0 || error_ != 0) return;
-  while (left > 0) {
-    const ssize_t put = ::write(fd_, p, left);
-    if (put < 0 && errno == EINTR) continue;
-    if (put <= 0) {
-      error_ = put < 0 ? errno : EIO;
-      return;
-    }
-    p += put;
-    left -= static_cast<std::size_t>(put);
-  }
+  if (fd_ < 0 || error_ != 0 || left == 0) return;
+  error_ = platform::SystemFileSystem().Write(fd_, p, left);
 }
 
 void CReportWriter::Write(StringView text) {
@@ -117,34 +105,32 @@ void CReportWriter::WriteLine(StringView text) {
   Write(u"\r\n");
 }
 
-std::string CReportWriter::LinkUnnamed() {
-  const std::string self = "/proc/self/fd/" + std::to_string(fd_);
+int CReportWriter::LinkUnnamed(std::string& name) {
   for (int attempt = 0; attempt < 100; ++attempt) {
-    std::string name = TemporaryName(target_);
-    if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
-      return name;
+    name = TemporaryName(target_);
+    const int rc = platform::SystemFileSystem().LinkOpenFile(fd_, name);
+    if (rc != EEXIST) {
+      if (rc != 0) name.clear();
+      return rc;
     }
-    if (errno != EEXIST) return std::string();
   }
-  errno = EEXIST;
-  return std::string();
+  name.clear();
+  return EEXIST;
 }
 
 int CReportWriter::Close() {
   if (fd_ < 0) return error_;
+  platform::FileSystem& files = platform::SystemFileSystem();
   Flush();
-  if (error_ == 0 && ::fsync(fd_) != 0) error_ = errno;
-  if (error_ == 0 && temporary_.empty()) {
-    temporary_ = LinkUnnamed();
-    if (temporary_.empty()) error_ = errno;
-  }
-  if (::close(fd_) != 0 && error_ == 0) error_ = errno;
+  if (error_ == 0) error_ = files.Sync(fd_);
+  if (error_ == 0 && temporary_.empty()) error_ = LinkUnnamed(temporary_);
+  if (const int closed = files.Close(fd_); error_ == 0) error_ = closed;
   fd_ = -1;
   // The rename puts the whole report in place at once, over a file or a link alike.
-  if (error_ == 0 && std::rename(temporary_.c_str(), target_.c_str()) != 0) error_ = errno;
+  if (error_ == 0) error_ = files.Rename(temporary_, target_);
   if (error_ == 0) {
     temporary_.clear();
-    SyncFolder(FolderOf(target_));
+    SyncFolder(platform::FolderOf(target_));
   }
   Release();
   return error_;
@@ -152,7 +138,7 @@ int CReportWriter::Close() {
 
 void CReportWriter::Discard() {
   if (fd_ >= 0) {
-    ::close(fd_);
+    (void)platform::SystemFileSystem().Close(fd_);
     fd_ = -1;
   }
   Release();
@@ -160,7 +146,7 @@ void CReportWriter::Discard() {
 
 void CReportWriter::Release() {
   if (!temporary_.empty()) {
-    ::unlink(temporary_.c_str());
+    (void)platform::SystemFileSystem().Remove(temporary_);
     temporary_.clear();
   }
   used_ = 0;

@@ -39,8 +39,8 @@ class CReportWriter {
 
  private:
   void Flush();
-  // Gives the unnamed file a name beside the report; that name, or empty with errno set.
-  std::string LinkUnnamed();
+  // Gives the unnamed file a name beside the report: 0 and the name, or the errno.
+  int LinkUnnamed(std::string& name);
   void Release();
 
   int fd_ = -1;

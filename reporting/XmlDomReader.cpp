@@ -112,11 +112,10 @@ std::int32_t ReadWholeFile(const String& path, std::string& bytes) {
   bytes.reserve(static_cast<std::size_t>(file.Size()));
   char chunk[65536];
   for (;;) {
-    const ssize_t got = ::read(file.Descriptor(), chunk, sizeof chunk);
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) return CXmlDomReader::kLoadFailed;
+    std::size_t got = 0;
+    if (file.Read(chunk, sizeof chunk, got) != 0) return CXmlDomReader::kLoadFailed;
     if (got == 0) return 0;
-    bytes.append(chunk, static_cast<std::size_t>(got));
+    bytes.append(chunk, got);
     if (bytes.size() > CXmlDomReader::kMaxFileBytes) return CXmlDomReader::kLoadFailed;
   }
 }

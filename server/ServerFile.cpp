@@ -1,7 +1,5 @@
 #include "server/ServerFile.h"
 
-#include <dirent.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <string>
@@ -10,7 +8,7 @@
 #include "foundation/BOMLittleEndianFile.h"
 #include "foundation/Format.h"
 #include "platform/ComponentRuntime.h"
-#include "platform/FileReplace.h"
+#include "platform/FileSystem.h"
 #include "platform/UserDataFolder.h"
 
 namespace zor {
@@ -30,17 +28,16 @@ std::int32_t ResultFromErrno(int error) {
 std::vector<String> ServerFilesIn(const String& directory) {
   std::vector<String> names;
   if (directory.empty()) return names;
-  DIR* dir = ::opendir(ToUtf8(directory).c_str());
-  if (dir == nullptr) return names;
-  while (const dirent* entry = ::readdir(dir)) {
-    const String name = FromUtf8(entry->d_name);
+  std::vector<std::string> entries;
+  if (platform::SystemFileSystem().List(ToUtf8(directory), entries) != 0) return names;
+  for (const std::string& entry : entries) {
+    const String name = FromUtf8(entry);
     if (name.size() < 8) continue;
     if (!EqualsNoCase(StringView(name).substr(0, 4), u"SRV-")) continue;
     const std::size_t dot = name.rfind(u'.');
     if (dot == String::npos || !EqualsNoCase(StringView(name).substr(dot + 1), u"QRV")) continue;
     names.push_back(name);
   }
-  ::closedir(dir);
   std::sort(names.begin(), names.end());
   return names;
 }
@@ -132,6 +129,8 @@ std::int32_t CServerFile::ReadServerFile(const String& path, String& primary, St
   CBOMLittleEndianFile file(path);
   const std::int32_t opened = file.Open(true);
   if (opened != 0) return opened;
+  // A file that cannot be read is not taken for one without addresses.
+  if (const std::int32_t loaded = file.Load(); loaded != 0) return loaded;
   file.GetValue(kRdsServer, kNetworkAddress, primary);
   file.GetValue(kZorPartner, kNetworkAddress, partner);
   file.GetValue(kZorPartner, kIpAddress, partnerIp);

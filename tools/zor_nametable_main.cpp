@@ -7,26 +7,36 @@
 // CodePage setting; default Windows-1252); OUTPUT is the file to write, usually
 // ".../TalvoCommon.LIT" ("-" writes to standard output). An existing OUTPUT is replaced whole or
 // not at all.
-#include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
-#include <fstream>
 #include <iostream>
 #include <iterator>
 #include <string>
 #include <vector>
 
 #include "foundation/CodePage.h"
-#include "platform/FileReplace.h"
+#include "platform/FileSystem.h"
 #include "tools/NameTableWriter.h"
 
 namespace {
 
 std::string_view AsBytes(const std::vector<std::uint8_t>& bytes) {
   return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
+}
+
+// The whole input, from a file or a pipe alike; 0 or the errno of the failed call.
+int ReadInput(const std::string& path, std::string& text) {
+  zor::platform::FileSystem& files = zor::platform::SystemFileSystem();
+  int fd = -1;
+  if (const int rc = files.Open(path, zor::platform::kOpenRead, 0, fd); rc != 0) return rc;
+  const zor::platform::FileHandle file(fd);
+  char chunk[65536];
+  for (;;) {
+    std::size_t got = 0;
+    if (const int rc = files.Read(fd, chunk, sizeof chunk, got); rc != 0) return rc;
+    if (got == 0) return 0;
+    text.append(chunk, got);
+  }
 }
 
 int Usage() {
@@ -58,12 +68,10 @@ int main(int argc, char** argv) {
   if (input == "-") {
     text.assign(std::istreambuf_iterator<char>(std::cin), {});
   } else {
-    std::ifstream in(input, std::ios::binary);
-    if (!in) {
-      std::cerr << "zor-nametable: " << input << ": " << std::strerror(errno) << "\n";
+    if (const int rc = ReadInput(input, text); rc != 0) {
+      std::cerr << "zor-nametable: " << input << ": " << zor::platform::FileErrorText(rc) << "\n";
       return 1;
     }
-    text.assign(std::istreambuf_iterator<char>(in), {});
   }
 
   zor::tools::NameTables tables;
@@ -75,13 +83,16 @@ int main(int argc, char** argv) {
   const std::vector<std::uint8_t> file = zor::tools::BuildNameTableFile(tables);
 
   if (output == "-") {
-    if (!zor::platform::WriteAll(STDOUT_FILENO, AsBytes(file))) {
-      std::cerr << "zor-nametable: standard output: " << std::strerror(errno) << "\n";
+    const std::string_view bytes = AsBytes(file);
+    if (const int rc =
+            zor::platform::SystemFileSystem().Write(STDOUT_FILENO, bytes.data(), bytes.size());
+        rc != 0) {
+      std::cerr << "zor-nametable: standard output: " << zor::platform::FileErrorText(rc) << "\n";
       return 1;
     }
     return 0;
   }
-  if (!zor::platform::ReplaceFileAtomically(output, AsBytes(file), error)) {
+  if (zor::platform::ReplaceSharedFile(output, AsBytes(file), error) != 0) {
     std::cerr << "zor-nametable: " << error << "\n";
     return 1;
   }

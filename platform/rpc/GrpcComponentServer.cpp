@@ -4,13 +4,12 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <fstream>
 #include <mutex>
 #include <random>
-#include <sstream>
 #include <unordered_map>
 #include <vector>
 
+#include "platform/FileSystem.h"
 #include "zor_component.grpc.pb.h"
 
 namespace zor::platform {
@@ -21,13 +20,11 @@ namespace wire = zor::component;
 // A client names the room it offers; more than this is not a buffer anybody needs.
 constexpr std::uint32_t kMaxBufferSize = 16u * 1024u * 1024u;
 
+// A certificate or key file: PEM text, never near this size.
+constexpr std::size_t kMaxPemBytes = 16u * 1024u * 1024u;
+
 bool ReadWholeFile(const std::string& path, std::string* content) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  std::ostringstream text;
-  text << in.rdbuf();
-  *content = text.str();
-  return !content->empty();
+  return platform::ReadWholeFile(path, *content, kMaxPemBytes) == 0 && !content->empty();
 }
 
 bool GuidFromWire(const std::string& bytes, Guid* guid) {

@@ -5,11 +5,10 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 
 #include "platform/ClientProxy.h"
 #include "platform/Diagnostics.h"
+#include "platform/FileSystem.h"
 #include "zor_component.grpc.pb.h"
 
 namespace zor::platform {
@@ -46,13 +45,11 @@ std::string BytesOf(std::string_view text) {
   return std::string(text);
 }
 
+// A certificate or key file: PEM text, never near this size.
+constexpr std::size_t kMaxPemBytes = 16u * 1024u * 1024u;
+
 bool ReadWholeFile(const std::string& path, std::string* content) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  std::ostringstream text;
-  text << in.rdbuf();
-  *content = text.str();
-  return !content->empty();
+  return platform::ReadWholeFile(path, *content, kMaxPemBytes) == 0 && !content->empty();
 }
 
 // One channel per activated object: each keeps its own connection, so a host that went away and

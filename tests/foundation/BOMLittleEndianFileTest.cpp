@@ -6,6 +6,7 @@
 #include <string>
 
 #include "foundation/BOMLittleEndianFile.h"
+#include "support/FileFaultSweep.h"
 #include "support/TempDir.h"
 
 namespace zor {
@@ -164,6 +165,35 @@ TEST_F(BOMLittleEndianFileTest, ReplacementKeepsThePermissions) {
   struct stat st {};
   ASSERT_EQ(::stat(path.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0640u);
+}
+
+// Loading with any one file call failed, or every call from one on: the whole text, or an error
+// with nothing loaded; a failed read is never taken for a shorter file.
+TEST_F(BOMLittleEndianFileTest, AFailedFileCallLoadsNothing) {
+  const String text = u"[RdsServer]\r\nNetworkAddress=srv01\r\n";
+  dir_.Write("srv.qrv", "\xFF\xFE" + Le(text));
+  for (const bool persistent : {false, true}) {
+    test::FileFaultSweep sweep;
+    std::int32_t status = 0;
+    String content;
+    sweep.Run(
+        persistent, [] {},
+        [&] {
+          CBOMLittleEndianFile file(Name("srv.qrv"));
+          status = file.Open(true);
+          if (status == 0) status = file.Load();
+          content = file.Content();
+        },
+        [&](const test::FileFault& fault) {
+          if (status == 0) {
+            EXPECT_EQ(content, text);
+          } else {
+            EXPECT_TRUE(fault.reached);
+            EXPECT_EQ(status, ErrnoResult(fault.error));
+            EXPECT_EQ(content, u"");
+          }
+        });
+  }
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include "foundation/BaseLineFile.h"
 #include "foundation/CodePage.h"
+#include "support/FileFaultSweep.h"
 #include "support/ScopedCodePage.h"
 #include "support/TempDir.h"
 
@@ -272,6 +273,85 @@ TEST_F(BaseLineFileTest, BufferGrowsInStepsOf256) {
   for (const auto& [asked, capacity] : steps) {
     ASSERT_TRUE(file.ReserveBuffer(asked));
     EXPECT_EQ(file.BufferCapacity(), capacity) << "asked " << asked;
+  }
+}
+
+// Reading with any one file call failed, or every call from one on: the lines handed out are the
+// file's own, in order, and reading ends at the end of the file or with the failure, never at a
+// failure taken for the end.
+TEST_F(BaseLineFileTest, AFailedFileCallEndsReadingAsAFailure) {
+  std::vector<String> expected;
+  std::string bytes = kMark;
+  for (int i = 0; i < 300; ++i) {
+    expected.push_back(FromUtf8("line " + std::to_string(i)));
+    bytes += Le(expected.back() + u"\r\n");
+  }
+  dir_.Write("in.txt", bytes);
+  for (const bool persistent : {false, true}) {
+    test::FileFaultSweep sweep;
+    std::vector<String> lines;
+    int failure = 0;
+    bool opened = false;
+    const int calls = sweep.Run(
+        persistent, [&] { lines.clear(); },
+        [&] {
+          CBaseLineFile file;
+          file.SetFileName(Name("in.txt"));
+          opened = file.Open(LineFileMode::Read) == CBaseLineFile::kOk;
+          String line;
+          while (opened && file.ReadLine(line)) lines.push_back(line);
+          failure = file.ReadFailure();
+        },
+        [&](const test::FileFault& fault) {
+          ASSERT_LE(lines.size(), expected.size());
+          for (std::size_t i = 0; i < lines.size(); ++i) ASSERT_EQ(lines[i], expected[i]) << i;
+          if (opened && failure == 0) {
+            EXPECT_EQ(lines.size(), expected.size());
+          } else {
+            EXPECT_TRUE(fault.reached);
+            if (opened) {
+              EXPECT_EQ(failure, fault.error);
+            }
+          }
+        });
+    EXPECT_GT(calls, 5) << "the file is read in chunks";
+  }
+}
+
+// Writing with any one file call failed, or every call from one on: the file holds the lines
+// reported written, in order, and a UTF-16 line never goes in without the byte-order mark.
+TEST_F(BaseLineFileTest, AFailedFileCallNeverLeavesALineWithoutItsMark) {
+  const String lines[] = {u"ab", u"cd"};
+  for (const bool persistent : {false, true}) {
+    test::FileFaultSweep sweep;
+    std::vector<bool> written;
+    sweep.Run(
+        persistent,
+        [&] {
+          dir_.Write("new.txt", "");
+          written.clear();
+        },
+        [&] {
+          CBaseLineFile file;
+          file.SetFileName(Name("new.txt"));
+          if (file.Open(LineFileMode::WriteCreateAlways) != CBaseLineFile::kOk) return;
+          for (const String& line : lines) written.push_back(file.WriteLine(line));
+        },
+        [&](const test::FileFault& fault) {
+          std::string body;
+          for (std::size_t i = 0; i < written.size(); ++i) {
+            if (written[i]) body += Le(lines[i] + u"\r\n");
+          }
+          const std::string now = test::TempDir::Read(dir_.path() / "new.txt");
+          if (body.empty()) {
+            EXPECT_TRUE(now.empty() || now == kMark) << now.size() << " bytes";
+          } else {
+            EXPECT_EQ(now, kMark + body);
+          }
+          if (!fault.reached) {
+            EXPECT_EQ(written, std::vector<bool>(std::size(lines), true));
+          }
+        });
   }
 }
 

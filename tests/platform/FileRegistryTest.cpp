@@ -7,12 +7,15 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <random>
+#include <set>
 #include <string>
 
 #include "platform/FileRegistry.h"
 #include "platform/MemoryRegistry.h"
+#include "support/FileFaultSweep.h"
 #include "support/TempDir.h"
 
 namespace zor::platform {
@@ -296,6 +299,80 @@ TEST(FileRegistryTest, AKilledWriterLeavesTheHiveWhole) {
   }
   // The next write clears what the killed writers left behind.
   EXPECT_FALSE(HasTemporaries(dir.path()));
+}
+
+// A settings save with any one of its file calls failed, or every call from one on: the save
+// succeeds or fails with a status, the hive holds the old settings or the new ones whole, and no
+// temporary file stays behind (but one whose removal itself failed).
+TEST(FileRegistryTest, ASaveWithAFailedFileCallKeepsTheOldSettingsOrTheNew) {
+  const auto key = u"Software\\TALVO\\ZorTools\\ZorMonitor";
+  auto fill = [&](FileRegistry& reg) {
+    ASSERT_EQ(reg.CreateKey(Hive::CurrentUser, key), kRegOk);
+    ASSERT_EQ(reg.SetValue(Hive::CurrentUser, key, u"Server", Text(u"srv01")), kRegOk);
+    ASSERT_EQ(reg.SetValue(Hive::CurrentUser, key, u"Window", Text(std::u16string(5000, u'w'))),
+              kRegOk);
+  };
+  struct Save {
+    const char* name;
+    std::function<long(FileRegistry&)> run;
+  };
+  const Save saves[] = {
+      {"a value",
+       [&](FileRegistry& reg) {
+         return reg.SetValue(Hive::CurrentUser, key, u"RefreshTime", Dword(45));
+       }},
+      // A new key: a hive read as empty would lose every other setting with it.
+      {"a key",
+       [&](FileRegistry& reg) {
+         return reg.CreateKey(Hive::CurrentUser, u"Software\\TALVO\\ZorTools\\ZorMonitor\\Layout");
+       }},
+  };
+  for (const Save& save : saves) {
+    SCOPED_TRACE(save.name);
+    test::TempDir expectedDir;
+    FileRegistry expectedReg(expectedDir.str());
+    fill(expectedReg);
+    const std::string oldText = test::TempDir::Read(expectedDir.path() / "HKCU.reg");
+    ASSERT_EQ(save.run(expectedReg), kRegOk);
+    const std::string newText = test::TempDir::Read(expectedDir.path() / "HKCU.reg");
+    ASSERT_NE(oldText, newText);
+
+    test::TempDir dir;
+    FileRegistry reg(dir.str());
+    const auto hive = dir.path() / "HKCU.reg";
+    const std::set<std::string> files{"HKCU.reg", "HKCU.reg.lock"};
+    for (const bool persistent : {false, true}) {
+      test::FileFaultSweep sweep;
+      long rc = kRegOk;
+      const int calls = sweep.Run(
+          persistent,
+          [&] {
+            std::filesystem::remove_all(dir.path());
+            std::filesystem::create_directories(dir.path());
+            dir.Write("HKCU.reg", oldText);
+            dir.Write("HKCU.reg.lock", "");
+          },
+          [&] { rc = save.run(reg); },
+          [&](const test::FileFault& fault) {
+            const std::string now = test::TempDir::Read(hive);
+            if (rc == kRegOk) {
+              EXPECT_EQ(now, newText);
+            } else {
+              EXPECT_TRUE(fault.reached) << "failed with no failure: " << rc;
+              EXPECT_NE(rc, kRegBadDb) << "a failed read is no damaged file";
+              EXPECT_EQ(now, oldText);
+            }
+            std::set<std::string> left;
+            for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+              left.insert(entry.path().filename().string());
+            }
+            if (left != files) {
+              EXPECT_TRUE(fault.Failed("Remove")) << left.size() << " files";
+            }
+          });
+      EXPECT_GT(calls, 10) << "the save makes a call of its own for each step";
+    }
+  }
 }
 
 }  // namespace

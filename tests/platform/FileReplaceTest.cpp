@@ -1,12 +1,13 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <set>
 #include <string>
 
-#include "platform/FileReplace.h"
+#include "platform/FileSystem.h"
 #include "support/TempDir.h"
 
 namespace zor::platform {
@@ -26,12 +27,20 @@ TEST(FileReplaceTest, ReplacesWholeAndClearsWhatAKilledWriterLeft) {
   dir.Write("ZorLicenseServer-7.1.tlb", "old");
   // What a writer killed before its rename leaves behind, twice.
   for (int i = 0; i < 2; ++i) {
-    std::string temp;
-    const int fd = CreateTemporaryBeside(path, temp);
-    ASSERT_GE(fd, 0);
-    ASSERT_TRUE(WriteAll(fd, "half"));
-    ::close(fd);
-    EXPECT_EQ(temp.rfind(path + ".tmp-", 0), 0u) << temp;
+    const pid_t writer = ::fork();
+    if (writer == 0) {
+      FileReplacement replacement;
+      const bool begun = replacement.Begin(path, 0600) == 0 && replacement.Write("half") == 0;
+      ::_exit(begun ? 0 : 1);  // gone before its rename, as if killed
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(writer, &status, 0), writer);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  }
+  for (const std::string& name : FilesIn(dir.path())) {
+    if (name != "ZorLicenseServer-7.1.tlb") {
+      EXPECT_EQ(name.rfind("ZorLicenseServer-7.1.tlb.tmp-", 0), 0u) << name;
+    }
   }
   // Files that only look alike stay.
   const char* const kept[] = {"ZorLicenseServer-7.1.tlb.tmp-AbC12",    // too short
@@ -43,7 +52,7 @@ TEST(FileReplaceTest, ReplacesWholeAndClearsWhatAKilledWriterLeft) {
   ASSERT_EQ(FilesIn(dir.path()).size(), 1u + 2u + std::size(kept));
 
   std::string error;
-  ASSERT_TRUE(ReplaceFileAtomically(path, "new", error)) << error;
+  ASSERT_EQ(ReplaceSharedFile(path, "new", error), 0) << error;
   EXPECT_EQ(test::TempDir::Read(path), "new");
   std::set<std::string> expected(std::begin(kept), std::end(kept));
   expected.insert("ZorLicenseServer-7.1.tlb");
@@ -59,12 +68,12 @@ TEST(FileReplaceTest, ReplacesWholeAndClearsWhatAKilledWriterLeft) {
 TEST(FileReplaceTest, AFailedReplaceLeavesTheFileAndNoTemporary) {
   test::TempDir dir;
   std::string error;
-  EXPECT_FALSE(ReplaceFileAtomically(dir.str() + "/missing/file.tlb", "x", error));
+  EXPECT_NE(ReplaceSharedFile(dir.str() + "/missing/file.tlb", "x", error), 0);
   EXPECT_NE(error.find("/missing/file.tlb: "), std::string::npos) << error;
 
   // A directory in the file's place: the rename fails and the temporary goes.
   std::filesystem::create_directories(dir.path() / "taken" / "inside");
-  EXPECT_FALSE(ReplaceFileAtomically(dir.str() + "/taken", "x", error));
+  EXPECT_NE(ReplaceSharedFile(dir.str() + "/taken", "x", error), 0);
   EXPECT_EQ(FilesIn(dir.path()), (std::set<std::string>{"taken"}));
 }
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -9,6 +11,7 @@
 #include "server/ProxyFixture.h"
 #include "server/RdsServer.h"
 #include "server/ServerFile.h"
+#include "support/FileFaultSweep.h"
 
 namespace zor::test {
 namespace {
@@ -680,6 +683,55 @@ TEST_F(FailoverTest, FollowsTheFileFromAStandbyThatIsNotActive) {
   EXPECT_EQ(proxy->CurrentRecord(), proxy->PrimaryRecord());
   EXPECT_EQ(proxy->CurrentRecord()->address, u"srvA");
   EXPECT_TRUE(proxy->LoggedOn());
+}
+
+// The failover refresh rewrites the server file; with any one file call of a connection failed,
+// or every call from one on, the connection ends with its status and the file holds the old
+// addresses or the new ones whole, with no temporary file beside it (but one whose removal itself
+// failed).
+TEST_F(FailoverTest, ARefreshWithAFailedFileCallKeepsTheOldFileOrTheNew) {
+  WriteFile("srv01", "", "");
+  const std::string oldText = FileText();
+  const std::string newText =
+      std::string("\xFF\xFE", 2) + Utf16Le(
+                                       u"[RdsServer]\r\nNetworkAddress=srvP\r\n"
+                                       u"[ZorPartner]\r\nNetworkAddress=srv01\r\nIPAddress=\r\n"
+                                       u"[LastConnected]\r\nNetworkAddress=srv01\r\n");
+  Host(u"srv01")->Serve(3)->Script(3016, {Text("srvP", 201)});
+  const std::string file = ToUtf8(ServerFilePath("srv01"));
+  for (const bool persistent : {false, true}) {
+    test::FileFaultSweep sweep;
+    std::unique_ptr<CMonitorRdsServer> proxy;
+    std::int32_t status = 0;
+    const int calls = sweep.Run(
+        persistent,
+        [&] {
+          std::filesystem::remove_all(CommonRoot());
+          dir_.Write("common/SRV-srv01.QRV", oldText);
+          proxy = Proxy();
+        },
+        [&] {
+          status = Connect(*proxy);
+          proxy->CloseConnection();
+        },
+        [&](const test::FileFault& fault) {
+          if (!fault.reached) {
+            EXPECT_EQ(status, 0);
+            EXPECT_EQ(FileText(), newText);
+          }
+          const std::string now = FileText();
+          EXPECT_TRUE(now == oldText || now == newText) << now.size() << " bytes";
+          int files = 0;
+          for ([[maybe_unused]] const auto& entry :
+               std::filesystem::directory_iterator(CommonRoot())) {
+            ++files;
+          }
+          if (files != 1) {
+            EXPECT_TRUE(fault.Failed("Remove")) << files << " files";
+          }
+        });
+    EXPECT_GT(calls, 10);
+  }
 }
 
 // --- Credentials -----------------------------------------------------------------------------

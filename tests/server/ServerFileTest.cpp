@@ -13,6 +13,7 @@
 #include "platform/MemoryRegistry.h"
 #include "server/RegistryInstallDirectories.h"
 #include "server/ServerFile.h"
+#include "support/FileFaultSweep.h"
 #include "support/ScopedInstallDirectories.h"
 #include "support/ScopedSystemRegistry.h"
 #include "support/TempDir.h"
@@ -286,6 +287,54 @@ TEST(ServerFileDataFolderTest, WithoutTheInstallationsRootsTheUsersDataFolderIsU
               0);
     EXPECT_TRUE(srv02.FindServerFile());
     EXPECT_EQ(srv02.File().GetFullPath(), FromUtf8(row.folder + "/License/SRV-old.QRV"));
+  }
+}
+
+// A server file rewritten with any one of its file calls failed, or every call from one on: the
+// write succeeds or fails with its status, the file holds the old addresses or the new ones
+// whole, and no temporary file stays behind (but one whose removal itself failed).
+TEST_F(ServerFileFixture, ARewriteWithAFailedFileCallKeepsTheOldFileOrTheNew) {
+  const String last = u"srv02";
+  auto rewrite = [&](const String& path) {
+    return CServerFile::WriteServerFile(path, u"new", &last, u"srv02", u"10.0.0.2");
+  };
+  Write("old/SRV-srv01.QRV", u"old");
+  const std::string oldText = test::TempDir::Read(dir_.path() / "old/SRV-srv01.QRV");
+  ASSERT_EQ(rewrite(Path("new/SRV-srv01.QRV")), 0);
+  const std::string newText = test::TempDir::Read(dir_.path() / "new/SRV-srv01.QRV");
+
+  const String path = Path("common/SRV-srv01.QRV");
+  const auto file = dir_.path() / "common/SRV-srv01.QRV";
+  for (const bool persistent : {false, true}) {
+    test::FileFaultSweep sweep;
+    std::int32_t status = 0;
+    const int calls = sweep.Run(
+        persistent,
+        [&] {
+          std::filesystem::remove_all(dir_.path() / "common");
+          dir_.Write("common/SRV-srv01.QRV", oldText);
+          // Read-only, as an administrator may leave it: the write clears that first.
+          ::chmod(file.c_str(), 0444);
+        },
+        [&] { status = rewrite(path); },
+        [&](const test::FileFault& fault) {
+          const std::string now = test::TempDir::Read(file);
+          if (status == 0) {
+            EXPECT_EQ(now, newText);
+          } else {
+            EXPECT_TRUE(fault.reached) << "failed with no failure: " << status;
+            EXPECT_EQ(now, oldText);
+          }
+          int files = 0;
+          for ([[maybe_unused]] const auto& entry :
+               std::filesystem::directory_iterator(dir_.path() / "common")) {
+            ++files;
+          }
+          if (files != 1) {
+            EXPECT_TRUE(fault.Failed("Remove")) << files << " files";
+          }
+        });
+    EXPECT_GT(calls, 10) << "each step of the rewrite is a call of its own";
   }
 }
 

@@ -6,7 +6,6 @@
 //
 // One file per day, named as the server names it: Zor<day>u.rlog (long), Zor<day>.rlog (short)
 // or StandbyZor<day>u.rlog (standby). The same options always give the same files.
-#include <sys/stat.h>
 
 #include <cerrno>
 #include <chrono>
@@ -16,6 +15,7 @@
 #include <string>
 
 #include "foundation/CodePage.h"
+#include "platform/FileSystem.h"
 #include "tools/loggen/LogGenerator.h"
 
 namespace {
@@ -68,15 +68,7 @@ bool ParseDay(const std::string& text, std::uint32_t& out) {
 }
 
 bool MakeFolder(const std::string& path) {
-  std::string partial;
-  for (std::size_t i = 0; i <= path.size(); ++i) {
-    if (i == path.size() || (path[i] == '/' && i > 0)) {
-      partial = path.substr(0, i);
-      if (::mkdir(partial.c_str(), 0777) != 0 && errno != EEXIST) return false;
-    }
-  }
-  struct stat st {};
-  return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+  return zor::platform::MakeDirectories(path) == 0 && zor::platform::IsDirectory(path);
 }
 
 }  // namespace

@@ -11,7 +11,7 @@
 
 #include "foundation/Format.h"
 #include "platform/ComponentRuntime.h"
-#include "platform/FileReplace.h"
+#include "platform/FileSystem.h"
 #include "platform/TypeLibrary.h"
 
 namespace zor::tools {
@@ -103,10 +103,8 @@ std::string AbsoluteFolder(const std::string& folder) {
 bool WriteTypeLibraryDescriptors(const std::string& folder, SetupReport& report,
                                  std::string& error) {
   const std::string absolute = AbsoluteFolder(folder);
-  std::error_code ec;
-  std::filesystem::create_directories(absolute, ec);
-  if (ec) {
-    error = absolute + ": " + ec.message();
+  if (const int rc = platform::MakeDirectories(absolute); rc != 0) {
+    error = absolute + ": " + platform::FileErrorText(rc);
     return false;
   }
   for (const TypeLibraryFile& library : kLibraries) {
@@ -117,7 +115,7 @@ bool WriteTypeLibraryDescriptors(const std::string& folder, SetupReport& report,
     }
     const std::string text = platform::TypeLibraryDescriptorText(
         {platform::kLibidZorLicenseServer, library.major, library.minor});
-    if (!platform::ReplaceFileAtomically(path, text, error)) return false;
+    if (platform::ReplaceSharedFile(path, text, error) != 0) return false;
     report.push_back(path + " (written)");
   }
   return true;

@@ -1,17 +1,13 @@
 #include "tools/simulator/SimReportLog.h"
 
-#include <sys/stat.h>
-
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <ctime>
-#include <fstream>
 #include <map>
 #include <sstream>
 
 #include "foundation/HexText.h"
 #include "foundation/String.h"
+#include "platform/FileSystem.h"
 
 namespace zor::tools {
 namespace {
@@ -44,9 +40,9 @@ std::string Utf16Bytes(const std::string& utf8) {
 
 // A day file as UTF-8 lines: UTF-16LE after the mark FF FE, else 8-bit text of the code page.
 std::vector<std::string> ReadLines(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return {};
-  const std::string bytes((std::istreambuf_iterator<char>(in)), {});
+  // A day log of a busy server is some megabytes; anything far larger is not one.
+  std::string bytes;
+  if (platform::ReadWholeFile(path, bytes, std::size_t{1} << 30) != 0) return {};
   std::string text;
   if (bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFF &&
       static_cast<unsigned char>(bytes[1]) == 0xFE) {
@@ -100,13 +96,20 @@ bool LineTime(const std::vector<std::string>& fields, std::int64_t* time) {
 }
 
 bool WriteFile(const std::string& path, const std::string& bytes, bool append, std::string* error) {
-  std::ofstream out(path, std::ios::binary | (append ? std::ios::app : std::ios::trunc));
-  if (out) out << bytes;
-  if (!out) {
-    if (error != nullptr) *error = "cannot write " + path + ": " + std::strerror(errno);
-    return false;
+  platform::FileSystem& files = platform::SystemFileSystem();
+  const unsigned how = platform::kOpenWrite | platform::kOpenCreate |
+                       (append ? platform::kOpenAppend : platform::kOpenTruncate);
+  int fd = -1;
+  int rc = files.Open(path, how, 0666, fd);
+  if (rc == 0) {
+    platform::FileHandle file(fd);
+    rc = files.Write(fd, bytes.data(), bytes.size());
+    if (const int closed = file.Close(); rc == 0) rc = closed;
   }
-  return true;
+  if (rc != 0 && error != nullptr) {
+    *error = "cannot write " + path + ": " + platform::FileErrorText(rc);
+  }
+  return rc == 0;
 }
 
 }  // namespace
@@ -187,8 +190,8 @@ bool CSimReportLog::WriteDays(const std::vector<SimLogLine>& lines, std::string*
 
 bool CSimReportLog::Append(const SimLogLine& line, std::string* error) {
   const std::string path = folder_ + "/" + FileName(line.time);
-  struct stat st {};
-  const bool exists = ::stat(path.c_str(), &st) == 0 && st.st_size > 0;
+  platform::FileStatus st;
+  const bool exists = platform::SystemFileSystem().Status(path, true, st) == 0 && st.size > 0;
   return WriteFile(path, (exists ? "" : "\xFF\xFE") + Utf16Bytes(PlainText(line) + "\r\n"), true,
                    error);
 }

@@ -9,18 +9,17 @@
 // the next --busy-burst calls busy; SIGUSR2 switches a standby between active and not active.
 #include <signal.h>
 #include <stdlib.h>
-#include <sys/stat.h>
 
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <iostream>
 #include <sstream>
 #include <string>
 
 #include "foundation/CodePage.h"
+#include "platform/FileSystem.h"
 #include "platform/rpc/GrpcComponentServer.h"
 #include "platform/rpc/GrpcTransport.h"
 #include "tools/simulator/SimServer.h"
@@ -60,15 +59,23 @@ bool ParseInt(const std::string& text, long low, long high, long* out) {
   return true;
 }
 
-bool MakeFolder(const std::string& path) {
-  for (std::size_t i = 1; i <= path.size(); ++i) {
-    if (i == path.size() || path[i] == '/') {
-      const std::string partial = path.substr(0, i);
-      if (::mkdir(partial.c_str(), 0777) != 0 && errno != EEXIST) return false;
-    }
+// The whole of a file or a pipe alike; 0 or the errno of the failed call.
+int ReadAll(const std::string& path, std::string& text) {
+  zor::platform::FileSystem& files = zor::platform::SystemFileSystem();
+  int fd = -1;
+  if (const int rc = files.Open(path, zor::platform::kOpenRead, 0, fd); rc != 0) return rc;
+  const zor::platform::FileHandle file(fd);
+  char chunk[65536];
+  for (;;) {
+    std::size_t got = 0;
+    if (const int rc = files.Read(fd, chunk, sizeof chunk, got); rc != 0) return rc;
+    if (got == 0) return 0;
+    text.append(chunk, got);
   }
-  struct stat st {};
-  return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool MakeFolder(const std::string& path) {
+  return zor::platform::MakeDirectories(path) == 0 && zor::platform::IsDirectory(path);
 }
 
 std::int64_t NowUtc() {
@@ -131,11 +138,12 @@ int main(int argc, char** argv) {
   const SimRole parseRole = role == "standby"   ? SimRole::Standby
                             : role == "primary" ? SimRole::Primary
                                                 : SimRole::Standalone;
-  std::ifstream in(scenarioFile);
-  if (!in) {
+  std::string scenarioText;
+  if (ReadAll(scenarioFile, scenarioText) != 0) {
     std::cerr << "zor-simulator: cannot read " << scenarioFile << "\n";
     return 1;
   }
+  std::istringstream in(scenarioText);
   zor::tools::SimScenario scenario;
   std::string error;
   if (!zor::tools::SimScenario::Parse(in, parseRole, NowUtc(), &scenario, &error)) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
@@ -16,6 +17,7 @@
 #include "server/RegistryInstallDirectories.h"
 #include "serverdata/NameSource.h"
 #include "support/BundleImage.h"
+#include "support/FileFaultSweep.h"
 #include "support/ScopedInstallDirectories.h"
 #include "support/ScopedSystemRegistry.h"
 #include "support/ScriptedUserInteraction.h"
@@ -345,6 +347,81 @@ TEST_F(ZorReportRunTest, RunsThatWriteNoReportFail) {
                              "/blocker/sub\"><list><username/></list></logfile>");
   EXPECT_EQ(Run(with("def2.xml")), CZorReportRun::kNotWritten);
   EXPECT_EQ(Ids(), (std::vector<std::int32_t>{1324}));
+}
+
+// A whole report run from files with any one of its file calls failed, or every call from one on:
+// the run ends with its status and a message; the report is announced as written (422) only when
+// it is in place whole, as incomplete (426) only when it is in place; otherwise the earlier report
+// stays as it was; and no temporary file is left beside it (but one whose removal itself failed).
+TEST_F(ZorReportRunTest, ARunWithAFailedFileCallWritesTheReportWholeOrLeavesTheEarlierOne) {
+  WriteDefinition(
+      "<head><text>Usage %DATE</text></head>"
+      "<list><username header=\"User\"/><action header=\"Action\"/>"
+      "<datetime header=\"Time\"/><logfrom header=\"Log\"/></list>",
+      "date=\"%d.%m.%Y\" time=\"%H:%M:%S\" separator=\"semicolon\"");
+  const std::u16string rest = u"\tCORP\tPC-1\t3\tA1B2\t20\t0\t0\t\t1001/4/1/0/0/0/0\t\t0";
+  dir_.Write("logs/Zor20240305u.rlog", LogFile({u"#1\t5.3.2024\t08:07:09\tuser1" + rest,
+                                                u"#2\t5.3.2024\t09:00:00\tuser2" + rest}));
+  dir_.Write("logs/Zor20240306.rlog",
+             "#3\t6.3.2024\t10:00:00\tuser3\tCORP\tPC-2\t3\tA1B2\t20"
+             "\t0\t0\t\t1001/4/1/0/0/0/0\t\t0\r\n");
+  dir_.Write("logs/StandbyZor20240306u.rlog", LogFile({u"#4\t6.3.2024\t11:00:00\tuser4" + rest}));
+  const std::vector<std::string> args{"-Xmlfile:$D/def.xml", "-Zorpath:$D/logs", "-From:05.03.2024",
+                                      "-To:06.03.2024 23:59:59", "-Timezone:UTC"};
+  ASSERT_EQ(Run(args), CZorReportRun::kWritten);
+  const std::string expected = Report();
+  ASSERT_NE(expected.find(Utf16(u"user4;OUT;06.03.2024 11:00:00")), std::string::npos);
+  const std::string earlier = "an earlier report";
+
+  for (const bool persistent : {false, true}) {
+    test::FileFaultSweep sweep;
+    int status = 0;
+    const int calls = sweep.Run(
+        persistent,
+        [&] {
+          std::filesystem::remove_all(dir_.path() / "out");
+          dir_.Write("out/report.txt", earlier);
+        },
+        [&] { status = Run(args); },
+        [&](const test::FileFault& fault) {
+          const std::vector<std::int32_t> ids = Ids();
+          const auto shown = [&ids](std::int32_t id) {
+            return std::find(ids.begin(), ids.end(), id) != ids.end();
+          };
+          const std::string report = Report();
+          if (!fault.reached) {
+            EXPECT_EQ(status, CZorReportRun::kWritten);
+          }
+          switch (status) {
+            case CZorReportRun::kWritten:
+              EXPECT_TRUE(shown(kMsgReportWritten));
+              EXPECT_EQ(report, expected);
+              break;
+            case CZorReportRun::kIncomplete:
+              EXPECT_TRUE(shown(kMsgReportIncomplete));
+              EXPECT_FALSE(shown(kMsgReportWritten));
+              EXPECT_NE(report, earlier);
+              break;
+            case CZorReportRun::kNotWritten:
+            case CZorReportRun::kCheckFailed:
+              EXPECT_FALSE(ids.empty()) << "a failed run says why";
+              EXPECT_FALSE(shown(kMsgReportWritten));
+              EXPECT_FALSE(shown(kMsgReportIncomplete));
+              EXPECT_EQ(report, earlier);
+              break;
+            default:
+              ADD_FAILURE() << "status " << status;
+          }
+          std::vector<std::string> left;
+          for (const auto& entry : std::filesystem::directory_iterator(dir_.path() / "out")) {
+            left.push_back(entry.path().filename().string());
+          }
+          if (left != std::vector<std::string>{"report.txt"}) {
+            EXPECT_TRUE(fault.Failed("Remove")) << left.size() << " files";
+          }
+        });
+    EXPECT_GT(calls, 20) << "the run reads the definition and three day logs";
+  }
 }
 
 }  // namespace
