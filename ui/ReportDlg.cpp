@@ -1,5 +1,6 @@
 #include "ui/ReportDlg.h"
 
+#include <QButtonGroup>
 #include <QFileDialog>
 
 #include "server/LicenseMessage.h"
@@ -61,6 +62,12 @@ bool CMonitorReportDlg::OnInitDialog(QString& error) {
   if (!c.Complete()) {
     error = c.MissingText();
     return false;
+  }
+  // The two pairs of radio buttons share one parent; each pair is a choice of its own.
+  for (auto pair : {std::pair{utc_, local_}, std::pair{lastMode_, fromToMode_}}) {
+    auto* group = new QButtonGroup(this);
+    group->addButton(pair.first);
+    group->addButton(pair.second);
   }
   lastUnit_->addItem(ToQ(platform::LoadText(Module(), C::kDaysText)));
   lastUnit_->addItem(ToQ(platform::LoadText(Module(), C::kHoursText)));
