@@ -11,6 +11,7 @@
 #include "app/InstallSettings.h"
 #include "app/LanguageResource.h"
 #include "app/QrvGuardRegistry.h"
+#include "app/StoreCredentialsRun.h"
 #include "foundation/CodePage.h"
 #include "foundation/Format.h"
 #include "platform/Diagnostics.h"
@@ -62,6 +63,7 @@ int CZorMonitorApp::InitInstance(int argc, const char* const* argv, RunModes& mo
   UseCodePage(args.Silent());
   LoadNameTable(args.Silent());
 
+  if (args.StoreCredentials()) return RunStoreCredentials(manager_, args);
   if (args.CreateReport()) return modes.RunBatchReport(manager_, args);
   return modes.RunMonitorDialog(manager_);
 }
