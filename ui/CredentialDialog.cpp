@@ -33,6 +33,7 @@ bool CCredentialDlg::OnInitDialog(QString& error) {
   password_->setMaxLength(static_cast<int>(request_.maxPasswordChars));
   save_->setChecked(request_.saveChecked);
   user_->setFocus();
+  ConnectOkCancel(controls);
   return true;
 }
 

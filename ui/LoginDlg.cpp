@@ -19,6 +19,7 @@ bool CLoginDlg::OnInitDialog(QString& error) {
     return false;
   }
   password_->setFocus();
+  ConnectOkCancel(controls);
   return true;
 }
 

@@ -25,6 +25,7 @@ bool CMonitorWaitServerDlg::OnInitDialog(QString& error) {
   countdown_->setText(ToQ(logic_.CountdownText()));
   connect(&timer_, &QTimer::timeout, this, [this] { OnTick(); });
   timer_.start(CWaitServerDlg::kTimerPeriodMs);
+  ConnectOkCancel(controls);
   return true;
 }
 
