@@ -2,7 +2,9 @@
 
 #include <QButtonGroup>
 #include <QFileDialog>
+#include <QTimer>
 
+#include "reporting/Reporting.h"
 #include "server/LicenseMessage.h"
 #include "ui/QtText.h"
 #include "ui/TemplateLoader.h"
@@ -11,6 +13,8 @@ namespace zor::ui {
 namespace {
 
 using C = ReportDlgControls;
+// "The date or time given in '%1' is not valid."
+constexpr std::int32_t kMsgBadDate = 414;
 
 QDateTime ToQDateTime(const DateTimeValue& value) {
   DateTimeParts p;
@@ -73,11 +77,30 @@ bool CMonitorReportDlg::OnInitDialog(QString& error) {
   lastUnit_->addItem(ToQ(platform::LoadText(Module(), C::kHoursText)));
 
   const ReportDlgValues v = OpeningValues(LoadReportDialogSettings(), DefaultLogFolder());
+  // The pickers' range, the same for all four.
+  for (QDateEdit* picker : {fromDate_, toDate_})
+    picker->setDateRange(QDate(1753, 1, 1), QDate(9999, 12, 31));
   (v.utc ? utc_ : local_)->setChecked(true);
   // The pickers open on now unless the settings hold a valid date.
   const QDateTime now = QDateTime::currentDateTime();
-  const QDateTime from = v.from.IsValid() ? ToQDateTime(v.from) : now;
-  const QDateTime to = v.to.IsValid() ? ToQDateTime(v.to) : now;
+  // A stored date the pickers cannot show is told once the dialog is up; they show now instead.
+  QStringList unshown;
+  auto shown = [&](const DateTimeValue& value, const String& text) {
+    if (!value.IsValid()) return now;
+    const QDateTime at = ToQDateTime(value);
+    if (at.isValid() && at.date() >= fromDate_->minimumDate() &&
+        at.date() <= fromDate_->maximumDate()) {
+      return at;
+    }
+    unshown.push_back(ToQ(text));
+    return now;
+  };
+  const ReportDialogSettings stored = LoadReportDialogSettings();
+  const QDateTime from = shown(v.from, stored.from);
+  const QDateTime to = shown(v.to, stored.to);
+  for (const QString& text : unshown) {
+    QTimer::singleShot(0, this, [this, text] { Message(kMsgBadDate, FromQ(text)); });
+  }
   fromDate_->setDate(from.date());
   fromTime_->setTime(from.time());
   toDate_->setDate(to.date());
@@ -184,9 +207,25 @@ void CMonitorReportDlg::Message(std::int32_t code, const std::optional<String>& 
 void CMonitorReportDlg::accept() {
   const ReportDlgValues v = Read();
   if (const auto failure = CheckReportValues(v)) {
-    Message(failure->code, failure->insertion1, failure->insertion2);
+    if (failure->error != 0) {
+      CMonitorLicenseMessage message(Module());
+      message.ShowMessageWithError(failure->code, failure->error, C::kCaption, this,
+                                   failure->insertion1, failure->insertion2);
+    } else {
+      Message(failure->code, failure->insertion1, failure->insertion2);
+    }
     if (QWidget* focus = Control(failure->focus)) focus->setFocus();
     return;
+  }
+  {
+    // A definition the driver cannot read is told now, while its name can still be changed.
+    CReporting definition(nullptr, nullptr, Module());
+    definition.SetDriverContext(false, this, this);
+    definition.SetDefinitionFile(v.definitionFile);
+    if (!definition.LoadDefinition()) {
+      definition_->setFocus();
+      return;
+    }
   }
   SaveReportDialogSettings(SettingsOf(v));
   values_ = v;

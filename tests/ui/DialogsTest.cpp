@@ -232,6 +232,35 @@ TEST_F(ReportDialogTest, SettingsWrittenOnOkOpenTheSameDialog) {
   EXPECT_FALSE(At<QDateEdit>(*again, C::kFromDate)->isEnabled()) << "last mode";
 }
 
+TEST_F(ReportDialogTest, BadInputIsToldAndTheDialogStaysUsable) {
+  using C = ui::ReportDlgControls;
+  const std::string notXml = dir_.str() + "/not.xml";
+  std::ofstream(notXml) << "this is no XML <";
+  const std::string good = dir_.str() + "/good.xml";
+  std::ofstream(good) << "<report/>";
+  // A stored date before the pickers' first day.
+  AddUserSettings(
+      "[Software\\TALVO\\ZorTools\\ZorMonitor\\Reporting]\n\"From\"=\"01.01.1700 "
+      "00:00:00\"\n\"Time\"=dword:00000001\n");
+  auto dialog = OpenReport();
+  QApplication::processEvents();
+  ASSERT_FALSE(user_.Shown().empty());
+  EXPECT_TRUE(ShownCode(user_.Shown(), "04.14"));
+  EXPECT_TRUE(ToQ(user_.Shown().back().text).contains("1700"));
+  EXPECT_EQ(At<QDateEdit>(*dialog, C::kFromDate)->date(), QDate::currentDate());
+
+  const std::size_t shown = user_.Shown().size();
+  At<QLineEdit>(*dialog, C::kDefinition)->setText(QString::fromStdString(notXml));
+  dialog->accept();
+  EXPECT_TRUE(dialog->isVisible());
+  EXPECT_EQ(user_.Shown().size(), shown + 1);
+  EXPECT_EQ(dialog->focusWidget(), dialog->Control(C::kDefinition));
+
+  At<QLineEdit>(*dialog, C::kDefinition)->setText(QString::fromStdString(good));
+  dialog->accept();
+  EXPECT_FALSE(dialog->isVisible()) << "usable after the messages";
+}
+
 TEST_F(DialogsTest, CredentialsAnsweredInTheDialogReachAServerThatRequiresThem) {
   std::string scenario = kWindowScenario;
   scenario.insert(scenario.find("reporting = 1"),

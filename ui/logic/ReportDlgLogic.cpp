@@ -90,6 +90,11 @@ std::optional<ReportDlgFailure> CheckReportValues(const ReportDlgValues& v) {
     if (!platform::IsDirectory(ToUtf8(v.logFolder))) {
       return ReportDlgFailure{416, C::kLogFolder, v.logFolder, {}};
     }
+    // A folder the run could not read would end it later with nothing to show for it.
+    std::vector<std::string> names;
+    if (const int error = platform::SystemFileSystem().List(ToUtf8(v.logFolder), names)) {
+      return ReportDlgFailure{416, C::kLogFolder, v.logFolder, {}, error};
+    }
   }
   if (!v.lastMode) {
     // Whole minutes after rounding by half a second.

@@ -68,6 +68,8 @@ struct ReportDlgFailure {
   int focus = 0;
   std::optional<String> insertion1;
   std::optional<String> insertion2;
+  // The platform error the message shows with it (a folder that cannot be read); 0 for none.
+  std::int32_t error = 0;
 };
 
 // The values the dialog opens with; defaultLogFolder is taken when none is stored.

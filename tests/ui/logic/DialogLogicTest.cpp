@@ -6,6 +6,7 @@
 #include <ctime>
 #include <fstream>
 
+#include "platform/FaultyFileSystem.h"
 #include "support/TempDir.h"
 #include "ui/logic/MessageDialogLogic.h"
 #include "ui/logic/ReportDlgLogic.h"
@@ -135,6 +136,28 @@ TEST_F(ReportDlgCheckTest, EveryCheckInItsOrder) {
   accepted.lastNumber = u"365";
   accepted.lastUnit = kUnitDays;
   EXPECT_FALSE(CheckReportValues(accepted));
+}
+
+TEST_F(ReportDlgCheckTest, AFolderThatCannotBeReadIsToldWithItsError) {
+  platform::FaultyFileSystem faulty(platform::HostFileSystem());
+  platform::SetSystemFileSystem(&faulty);
+  ReportDlgValues v = Good();
+  v.readDirect = true;
+  v.logFolder = FromUtf8(dir_.path().string());
+  faulty.FailFromCall(1, EACCES);
+  // Only the folder's listing fails: the definition and the folder are there.
+  std::optional<ReportDlgFailure> failure;
+  for (int call = 1; call <= 4 && !(failure && failure->error != 0); ++call) {
+    faulty.ClearFailures();
+    faulty.FailNthCall(call, EACCES);
+    failure = CheckReportValues(v);
+  }
+  platform::SetSystemFileSystem(nullptr);
+  ASSERT_TRUE(failure.has_value());
+  EXPECT_EQ(failure->code, 416);
+  EXPECT_EQ(failure->error, EACCES);
+  EXPECT_EQ(failure->focus, ReportDlgControls::kLogFolder);
+  EXPECT_FALSE(CheckReportValues(v)) << "readable again";
 }
 
 class FixedClock final : public Clock {
