@@ -27,8 +27,10 @@ bool CCredentialDlg::OnInitDialog(QString& error) {
     return false;
   }
   setWindowTitle(ToQ(request_.caption));
-  // The target name tells which computer asks; the message says what is wanted.
-  message->setText(ToQ(request_.message) + QStringLiteral("\n") + ToQ(request_.targetName));
+  // Which computer asks, without the prefix its credentials are kept under.
+  QString computer = ToQ(request_.targetName);
+  if (computer.startsWith(QStringLiteral("TALVO_"))) computer.remove(0, 6);
+  message->setText(ToQ(request_.message) + QStringLiteral("\n\n") + computer);
   user_->setMaxLength(static_cast<int>(request_.maxUserChars));
   password_->setMaxLength(static_cast<int>(request_.maxPasswordChars));
   save_->setChecked(request_.saveChecked);

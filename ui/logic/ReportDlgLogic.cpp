@@ -140,11 +140,13 @@ ReportPeriodUtc PeriodOf(const ReportDlgValues& v, const Clock& clock) {
 
 String DefaultLogFolder() {
   try {
-    String folder = ReadReportPath();
-    if (!folder.empty()) return folder;
+    if (String path = ReadReportPath(); !path.empty()) return path;
     CFileName data;
     data.SetDirectory(CFileName::kZorDataRoot);
-    return data.GetFullPath();
+    String folder = data.GetFullPath();
+    // The folder itself, with its trailing separator, not its "." entry.
+    if (folder.size() > 2 && folder.ends_with(u"/.")) folder.pop_back();
+    return folder;
   } catch (const std::bad_alloc&) {
     return String();
   }
