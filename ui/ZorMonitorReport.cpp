@@ -2,6 +2,8 @@
 #include <QApplication>
 #include <QDesktopServices>
 #include <QFileInfo>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QUrl>
 
 #include "reporting/Reporting.h"
@@ -11,6 +13,14 @@
 #include "ui/ZorMonitorDlg.h"
 
 namespace zor::ui {
+namespace {
+
+constexpr int kReportCaption = 1094;
+constexpr int kOpenReport = 2780;
+constexpr int kOpenFolder = 2781;
+constexpr int kReportReady = 2782;
+
+}  // namespace
 
 void CZorMonitorDlg::OpenReport() {
   CMonitorReportDlg dialog(Module(), this);
@@ -32,7 +42,23 @@ void CZorMonitorDlg::OpenReport() {
   QApplication::setOverrideCursor(Qt::WaitCursor);
   const bool ok = driver.CreateReport(dialog.Period().from, dialog.Period().to, values.readDirect);
   QApplication::restoreOverrideCursor();
-  (void)ok;
+  if (!ok || !driver.Produced(CReportingBase::kMsgReportWritten)) return;
+  // The report is there: offer to open it, or the folder it is in, with the desktop's programs.
+  CFileName written = driver.OutputFile();
+  const QString path = ToQ(written.GetFullPath());
+  auto text = [this](int id) { return ToQ(platform::LoadText(Module(), id)); };
+  QMessageBox offer(QMessageBox::Information, text(kReportCaption),
+                    text(kReportReady).replace(QStringLiteral("%1"), QFileInfo(path).fileName()),
+                    QMessageBox::Close, this);
+  QPushButton* openFile = offer.addButton(text(kOpenReport), QMessageBox::AcceptRole);
+  QPushButton* openFolder = offer.addButton(text(kOpenFolder), QMessageBox::ActionRole);
+  offer.setDefaultButton(QMessageBox::Close);
+  offer.exec();
+  if (offer.clickedButton() == openFile) {
+    QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+  } else if (offer.clickedButton() == openFolder) {
+    QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(path).absolutePath()));
+  }
 }
 
 void CZorMonitorDlg::OpenInfo() {

@@ -104,6 +104,9 @@ dialog=$(wait_window '^Report$')
 keys_to "$dialog" Return
 written=$(wait_window 'QAV 04.22')
 keys_to "$written" Return
+# The offer to open the report or its folder: closed.
+offer=$(wait_window '^Report$')
+keys_to "$offer" Escape
 window_report=$(ls "$demo"/reports/*.txt)
 # Equal but for the moment each was made.
 made() { iconv -f UTF-16LE -t UTF-8 "$1" | sed 's/^Made [0-9.]* [0-9:]* /Made <time> /'; }
