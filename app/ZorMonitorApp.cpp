@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "app/ProgramStart.h"
+#include "app/StoreCredentialsRun.h"
 #include "foundation/Format.h"
 #include "foundation/StatusCodes.h"
 #include "server/ComSetup.h"
@@ -44,6 +45,7 @@ int CZorMonitorApp::InitInstance(int argc, const char* const* argv, RunModes& mo
   UseCodePage(args.Silent());
   LoadNameTable(args.Silent());
 
+  if (args.StoreCredentials()) return RunStoreCredentials(manager_, args);
   if (args.CreateReport()) return modes.RunBatchReport(manager_, args);
   return modes.RunMonitorDialog(manager_);
 }

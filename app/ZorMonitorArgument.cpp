@@ -10,6 +10,10 @@ void CZorMonitorArgument::ParseArgument(StringView text, bool is_switch, bool /*
     create_report_ = true;
     return;
   }
+  if (EqualsNoCase(text, u"storecredentials")) {
+    store_credentials_ = true;
+    return;
+  }
   if (EqualsNoCase(text, u"Readdirect")) {
     read_direct_ = true;
     return;

@@ -14,10 +14,13 @@ class CZorMonitorArgument : public CReportSwitches {
   bool CreateReport() const { return create_report_; }
   bool ReadDirect() const { return read_direct_; }
   const String& ServerName() const { return server_name_; }
+  // -storecredentials: keep a server's credentials for later runs.
+  bool StoreCredentials() const { return store_credentials_; }
 
  private:
   bool create_report_ = false;
   bool read_direct_ = false;
+  bool store_credentials_ = false;
   String server_name_;
 };
 

@@ -1,8 +1,11 @@
 #include "app/ZorMonitorRunModes.h"
 
+#include <optional>
+
 #include "app/BatchReportRun.h"
 #include "app/LITNameSource.h"
 #include "app/MonitorSettings.h"
+#include "platform/TerminalUserInteraction.h"
 #include "platform/UserInteraction.h"
 #include "serverdata/ShownComputerName.h"
 
@@ -12,6 +15,13 @@ int ZorMonitorRunModes::RunBatchReport(CMonitorManagerCL& manager,
                                        const CZorMonitorArgument& args) {
   const CLITNameSource names(names_);
   CBatchReportRun run(manager, &names, SystemClock());
+  // Started from a terminal, a run that may show things asks there: the credential prompt and
+  // the wait for a lost server. Without one it gives up as a silent run does.
+  std::optional<platform::TerminalUserInteraction> terminal;
+  if (!args.Silent() && platform::TerminalUserInteraction::Available()) {
+    terminal.emplace();
+    run.SetUserInteraction(&*terminal);
+  }
   return run.Run(args);
 }
 

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Takes a screenshot of each page of the monitor window, the real program against zor-simulator
-# with the demo scenario, under a virtual X display, into docs/ (PNG). Installs and builds what is
+# Takes a screenshot of each page of the monitor window and of each of its dialogs, the real program
+# against zor-simulator with the demo scenario, under a virtual X display, into docs/ (PNG). Installs and builds what is
 # missing, like the main job; ZOR_DEMO_BUILD=<dir> uses a build as it is.
 #
 #   bash scripts/screenshots.sh
@@ -60,3 +60,98 @@ for page in 0 1 2; do
   wait "$monitor" 2>/dev/null || true
   echo "screenshot: $file"
 done
+
+# The dialogs, opened in the window with xdotool: the report dialog, the information dialog, the
+# removal's question and password, and the credential prompt.
+if ! command -v xdotool >/dev/null; then
+  echo "screenshots: xdotool is missing (scripts/setup.sh installs it); no dialog screenshots" >&2
+  exit 0
+fi
+find_window() {
+  local id=""
+  for _ in $(seq 1 "${2:-100}"); do
+    id=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | tail -1 || true)
+    [ -n "$id" ] && break
+    sleep 0.1
+  done
+  [ -n "$id" ] || { echo "screenshots: no window '$1'" >&2; xwininfo -root -tree | grep -o '"[^"]*"' >&2; return 1; }
+  echo "$id"
+}
+grab() {
+  local id=$1 file=$root/docs/$2.png X Y WIDTH HEIGHT
+  sleep 0.5  # the last paint
+  eval "$(xdotool getwindowgeometry --shell "$id" | grep -E '^(X|Y|WIDTH|HEIGHT)=')"
+  "$bin/zor-screengrab" "$file" "$X" "$Y" "$WIDTH" "$HEIGHT"
+  echo "screenshot: $file"
+}
+press() {
+  local id=$1
+  shift
+  xdotool windowfocus --sync "$id"
+  xdotool key --delay 50 "$@"
+}
+
+# A second server whose computer wants credentials.
+sed "s/^\[server\]$/[server]\nrequire-user = EU\\\\user1\nrequire-password = demo/" \
+  tools/demo/scenario.txt >"$demo/secured.txt"
+start_simulator secured "$demo/secured.txt"
+secured=$(listening_port secured "${demo_pids[-1]}")
+write_server_file ZORSEC01 "$secured"
+
+{
+  echo "Windows Registry Editor Version 5.00"
+  echo
+  echo '[Software\TALVO\ZorTools\ZorMonitor]'
+  echo '"Server"="ZORSRV01"'
+  echo '"Server1"="ZORSEC01"'
+  echo '"CurrentPage"=dword:00000000'
+  echo '"Language"=dword:00000409'
+  echo
+  echo '[Software\TALVO\ZorTools\ZorMonitor\Reporting]'
+  echo "\"XmlFile\"=\"$(reg_text "$root/examples/demo-report.xml")\""
+  echo '"Time"=dword:00000001'
+  echo '"Last"="7;0"'
+  echo '"TimeZone"=dword:00000000'
+  echo
+  echo "[Software\\TALVO\\ZorTools\\Layout\\$screen\\ZorMonitor]"
+  echo '"XY"="0,0"'
+  echo "\"WH\"=\"$width,$height\""
+} >"$ZOR_REGISTRY_DIR/HKCU.reg"
+LC_ALL=C.UTF-8 "$bin/zormonitor" >"$demo/monitor-dialogs.out" 2>&1 &
+monitor=$!
+sleep "${ZOR_SCREENSHOT_WAIT:-4}"
+main=$(find_window '^ZorMonitor - ')
+
+# The report button sits at the window's lower right.
+xdotool mousemove --window "$main" $((width - 192 + 43)) $((height - 38 + 13)) click 1
+dialog=$(find_window '^Report$')
+grab "$dialog" dialog-report
+press "$dialog" Escape
+
+press "$main" F1
+info=$(find_window '^ZorMonitor$')
+grab "$info" dialog-information
+press "$info" Escape
+
+xdotool mousemove --window "$main" 200 210 click 1
+press "$main" Down Delete
+question=$(find_window 'QAV 13.34')
+grab "$question" dialog-message
+press "$question" Return
+login=$(find_window '^Server password$')
+grab "$login" dialog-login
+press "$login" Escape
+
+# The secured server from the server box: its computer asks for credentials.
+xdotool mousemove --window "$main" 300 23 click 1
+press "$main" ctrl+a
+xdotool type --delay 30 ZORSEC01
+press "$main" Return
+prompt=$(find_window '^ZOR server computer$')
+grab "$prompt" dialog-credentials
+press "$prompt" Escape
+cancelled=$(find_window 'QAV 05.20')
+press "$cancelled" Return
+
+kill "$monitor" 2>/dev/null || true
+wait "$monitor" 2>/dev/null || true

@@ -11,6 +11,8 @@ packages=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   clang libclang-rt-14-dev
   openssl time python3
+  gnome-keyring dbus dbus-x11 libsecret-tools
+  xvfb x11-utils xdotool
 )
 
 missing=()

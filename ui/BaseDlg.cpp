@@ -1,6 +1,7 @@
 #include "ui/BaseDlg.h"
 
 #include <QGuiApplication>
+#include <QPushButton>
 #include <QResizeEvent>
 #include <QScreen>
 
@@ -36,6 +37,16 @@ bool CBaseDlg::Create(QString& error) {
   if (!OnInitDialog(error)) return false;
   if (rememberLayout_) RestorePosition();
   return true;
+}
+
+void CBaseDlg::ConnectOkCancel(const ControlSet& controls) {
+  if (auto* ok = qobject_cast<QPushButton*>(controls.Find(1))) {
+    connect(ok, &QPushButton::clicked, this, &QDialog::accept);
+    ok->setDefault(true);
+  }
+  if (auto* cancel = qobject_cast<QPushButton*>(controls.Find(2))) {
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+  }
 }
 
 bool CBaseDlg::OnInitDialog(QString&) {

@@ -7,6 +7,7 @@
 
 #include "app/LayoutSettings.h"
 #include "platform/ResourceModule.h"
+#include "ui/TemplateLoader.h"
 
 namespace zor::ui {
 
@@ -39,6 +40,8 @@ class CBaseDlg : public QDialog {
   // first).
   virtual void SaveLayout();
   void RestorePosition();
+  // The template's OK (id 1) and Cancel (id 2) buttons end the dialog through accept and reject.
+  void ConnectOkCancel(const ControlSet& controls);
   void SavePosition();
   void resizeEvent(QResizeEvent* event) override;
 

@@ -8,6 +8,7 @@
 
 #include "app/LITNameSource.h"
 #include "ui/QtText.h"
+#include "ui/QtUserInteraction.h"
 #include "ui/ZorMonitorDlg.h"
 
 namespace zor {
@@ -36,9 +37,13 @@ int RunMonitorWindow(CMonitorManagerCL& manager, const CLITFile& names, int& arg
   // Qt takes every locale category from the environment; numbers are written and read with the C
   // library in the "C" form (reports, server files), as in the batch modes.
   std::setlocale(LC_NUMERIC, "C");
-  // Messages, the credential prompt and the wait for a lost server reach the user through the
-  // process's user interaction (platform::SetCurrentUserInteraction); the window's own dialogs
-  // for them are installed here when the build has them, standard error serves until then.
+  // Messages, the credential prompt and the wait for a lost server are the window's dialogs while
+  // it runs; standard error serves again after it.
+  ui::QtUserInteraction interaction(manager.ResourceModule());
+  platform::SetCurrentUserInteraction(&interaction);
+  struct Restore {
+    ~Restore() { platform::SetCurrentUserInteraction(nullptr); }
+  } restore;
   const CLITNameSource nameSource(names);
   ui::CZorMonitorDlg dialog(manager, &nameSource);
   QString error;

@@ -7,6 +7,7 @@
 #include "serverdata/LicenseDataLoader.h"
 #include "ui/GuardImageList.h"
 #include "ui/QtText.h"
+#include "ui/RemoveConnection.h"
 #include "ui/logic/ListSorting.h"
 
 namespace zor::ui {
@@ -171,6 +172,16 @@ bool CTabPageLicense::eventFilter(QObject* watched, QEvent* event) {
     }
   }
   return CTabPagePacketing::eventFilter(watched, event);
+}
+
+}  // namespace zor::ui
+
+namespace zor::ui {
+
+void CTabPageLicense::OnDeleteKey() {
+  QTreeWidgetItem* row = LowerList()->currentItem();
+  if (row == nullptr) return;
+  RemoveConnection(Module(), connection_, row->data(0, Qt::UserRole).toInt(), false, this, host_);
 }
 
 }  // namespace zor::ui

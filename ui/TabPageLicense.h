@@ -36,8 +36,8 @@ class CTabPageLicense : public CTabPagePacketing {
  protected:
   bool OnInitPage(QString& error) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
-  // Delete in the holders list: removing a holder's connection belongs to the removal dialogs.
-  virtual void OnDeleteKey() {}
+  // Delete in the holders list: removes the selected holder's connection after the confirmation.
+  virtual void OnDeleteKey();
 
  private:
   void Clear();

@@ -7,6 +7,7 @@
 #include "serverdata/ConnectionLoader.h"
 #include "ui/GuardImageList.h"
 #include "ui/QtText.h"
+#include "ui/RemoveConnection.h"
 #include "ui/logic/DetailLines.h"
 #include "ui/logic/ListSorting.h"
 
@@ -164,6 +165,18 @@ bool CTabPageUser::eventFilter(QObject* watched, QEvent* event) {
     }
   }
   return CTabPagePacketing::eventFilter(watched, event);
+}
+
+}  // namespace zor::ui
+
+namespace zor::ui {
+
+void CTabPageUser::OnDeleteKey() {
+  const _zoruserdata* record = model_->Row(TreeList()->SelectedRow());
+  if (record == nullptr) return;
+  const bool isMonitor =
+      record->kind == _zoruserdata::kThisMonitor || record->kind == _zoruserdata::kOtherMonitor;
+  RemoveConnection(Module(), connection_, record->connectionId, isMonitor, this, host_);
 }
 
 }  // namespace zor::ui

@@ -28,8 +28,8 @@ class CTabPageUser : public CTabPagePacketing {
   bool OnInitPage(QString& error) override;
   bool SavesSortState() const override { return true; }
   bool eventFilter(QObject* watched, QEvent* event) override;
-  // Delete in the list: removing the connection belongs to the removal dialogs.
-  virtual void OnDeleteKey() {}
+  // Delete in the list: removes the selected connection after the confirmation.
+  virtual void OnDeleteKey();
 
  private:
   void Clear();

@@ -374,11 +374,16 @@ void CZorMonitorDlg::OnCommand(int command) {
     OnOk();
   } else if (command == CGuardTreeListCtrl::kCommandCancel) {
     reject();
+  } else if (command == kCommandInfo) {
+    OpenInfo();
   }
 }
 
 void CZorMonitorDlg::keyPressEvent(QKeyEvent* event) {
   switch (event->key()) {
+    case Qt::Key_F1:
+      OnCommand(kCommandInfo);
+      return;
     case Qt::Key_Return:
     case Qt::Key_Enter:
       OnOk();

@@ -60,10 +60,12 @@ class CZorMonitorDlg : public CResizingDlg, public PageHost, public CommandTarge
   bool SelectServer(bool fromList);
   void RemoveServer();
   void ApplyRefreshPeriod();
-  // The report button: the report dialog comes with the dialogs of the reporting run; until a
-  // build has it, the button stays hidden even where the server offers reporting.
-  virtual void OpenReport() {}
-  virtual bool HasReportDialog() const { return false; }
+  // The report button: the report dialog, then the report of the current connection.
+  virtual void OpenReport();
+  virtual bool HasReportDialog() const { return true; }
+  // The information dialog (F1).
+  static constexpr int kCommandInfo = 32774;
+  void OpenInfo();
   // Whether the connected server offers reporting (operation 1700 above 0).
   bool ReportOffered() const { return reportOffered_; }
 

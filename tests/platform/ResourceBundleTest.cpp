@@ -63,8 +63,13 @@ TEST(ResourceBundleTest, ReadsTheBuiltLanguageModule) {
   EXPECT_EQ(children.size(), sources);
   // Every dialog template, with the language's texts in place of its text marks.
   ASSERT_EQ(bundle.List("templates", children), 0);
-  EXPECT_THAT(Names(children),
-              testing::UnorderedElementsAre("8000.ui", "8001.ui", "8002.ui", "8003.ui"));
+  std::vector<std::string> templates;
+  for (const auto& entry :
+       std::filesystem::directory_iterator(test::ResourceSources() / "templates")) {
+    if (entry.path().extension() == ".ui") templates.push_back(entry.path().filename().string());
+  }
+  EXPECT_THAT(Names(children), testing::UnorderedElementsAreArray(templates));
+  EXPECT_THAT(templates, testing::IsSupersetOf({"8000.ui", "8001.ui", "8002.ui", "8003.ui"}));
   ASSERT_EQ(bundle.Find("templates/8000.ui", data), 0);
   EXPECT_NE(Text(data).find("<string>Server:</string>"), std::string::npos);
   EXPECT_EQ(Text(data).find("{{2700}}"), std::string::npos);

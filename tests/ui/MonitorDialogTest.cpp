@@ -76,8 +76,8 @@ TEST_F(MonitorDialogTest, ConnectsToTheSelectedServerAndShowsItsFacts) {
   EXPECT_EQ(Info(*dialog, 4), "Test office");
   EXPECT_FALSE(Info(*dialog, 5).isEmpty());
   EXPECT_TRUE(dialog->ReportOffered());
-  // No build of this issue has the report dialog yet: the button stays hidden.
-  EXPECT_FALSE(dialog->ReportButton()->isVisible());
+  // The server offers reporting and the build has the report dialog: the button shows.
+  EXPECT_TRUE(dialog->ReportButton()->isVisible());
   EXPECT_TRUE(dialog->windowTitle().contains(" - "));
   // The User page is the first: three clients, the test monitor and this monitor.
   EXPECT_EQ(dialog->CurrentPage(), CZorMonitorDlg::kUserPage);

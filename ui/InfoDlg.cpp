@@ -1,0 +1,71 @@
+#include "ui/InfoDlg.h"
+
+#include <QDesktopServices>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QUrl>
+
+#include "ui/QtText.h"
+#include "ui/TemplateLoader.h"
+
+namespace zor::ui {
+
+CUrlCtrl::CUrlCtrl(QLabel* label, QString target)
+    : QObject(label), label_(label), target_(target.isEmpty() ? label->text() : target) {
+  label_->installEventFilter(this);
+  label_->setCursor(Qt::PointingHandCursor);
+  QFont font = label_->font();
+  font.setUnderline(true);
+  label_->setFont(font);
+  Paint();
+}
+
+void CUrlCtrl::Paint() {
+  QPalette palette = label_->palette();
+  palette.setColor(QPalette::WindowText, visited_ ? QColor(255, 0, 0) : QColor(0, 128, 0));
+  label_->setPalette(palette);
+}
+
+bool CUrlCtrl::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == label_ && event->type() == QEvent::MouseButtonRelease &&
+      static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+    if (QDesktopServices::openUrl(QUrl(target_))) {
+      visited_ = true;
+      Paint();
+    }
+    return true;
+  }
+  return QObject::eventFilter(watched, event);
+}
+
+CMonitorInfoDlg::CMonitorInfoDlg(const platform::ResourceModule* module, QString version,
+                                 QWidget* parent)
+    : CBaseDlg(module, kTemplateId, 8005, 1055, false, parent), version_(std::move(version)) {}
+
+bool CMonitorInfoDlg::OnInitDialog(QString& error) {
+  ControlSet controls(Form(), kTemplateId);
+  description_ = controls.Bind<QLabel>(kDescription);
+  version_line_ = controls.Bind<QLabel>(kVersion);
+  auto* mail = controls.Bind<QLabel>(kMailLink);
+  auto* web = controls.Bind<QLabel>(kWebLink);
+  auto* ok = controls.Bind<QPushButton>(1);
+  if (!controls.Complete()) {
+    error = controls.MissingText();
+    return false;
+  }
+  const QString name = ToQ(platform::LoadText(Module(), 1055));
+  description_->setText(name.isEmpty() ? QString() : name + QStringLiteral(" x64"));
+  version_line_->setText(version_.isEmpty() ? QString()
+                                            : ToQ(platform::LoadText(Module(), 1028)) +
+                                                  QStringLiteral(" ") + version_);
+  mail_ = new CUrlCtrl(mail, QStringLiteral("mailto:") + mail->text());
+  web_ = new CUrlCtrl(web, QString());
+  if (auto* icon = qobject_cast<QLabel*>(controls.Find(2745))) {
+    icon->setPixmap(ModuleIcon(Module(), 8005).pixmap(icon->size()));
+  }
+  connect(ok, &QPushButton::clicked, this, &QDialog::accept);
+  ok->setDefault(true);
+  return true;
+}
+
+}  // namespace zor::ui

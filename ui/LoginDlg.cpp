@@ -1,0 +1,42 @@
+#include "ui/LoginDlg.h"
+
+#include "server/LicenseMessage.h"
+#include "ui/QtText.h"
+#include "ui/TemplateLoader.h"
+#include "ui/logic/UserRemoval.h"
+
+namespace zor::ui {
+
+CLoginDlg::CLoginDlg(const platform::ResourceModule* module, ServerQuestions& server,
+                     QWidget* parent)
+    : CBaseDlg(module, kTemplateId, 8005, kLoginCaption, false, parent), server_(server) {}
+
+bool CLoginDlg::OnInitDialog(QString& error) {
+  ControlSet controls(Form(), kTemplateId);
+  password_ = controls.Bind<QLineEdit>(kPassword);
+  if (!controls.Complete()) {
+    error = controls.MissingText();
+    return false;
+  }
+  password_->setFocus();
+  ConnectOkCancel(controls);
+  return true;
+}
+
+void CLoginDlg::accept() {
+  const std::int32_t status = CheckRemovalPassword(server_, FromQ(password_->text()));
+  if (status == 0) {
+    QDialog::done(kAccepted);
+    return;
+  }
+  CMonitorLicenseMessage message(Module());
+  message.ShowMessage(kWrongPassword, kLoginCaption, this);
+  password_->selectAll();
+  password_->setFocus();
+}
+
+void CLoginDlg::reject() {
+  QDialog::done(kCancelled);
+}
+
+}  // namespace zor::ui
