@@ -43,6 +43,17 @@ if [ -z "$keyring" ]; then
   keyring=$(pgrep -n -u "$(id -u)" gnome-keyring-d || true)
 fi
 
+# The daemon takes the Secret Service's name on the bus a moment after it returns; a program that
+# asks before that would have the bus start a second daemon, whose keyring is locked.
+for _ in $(seq 1 100); do
+  if dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
+      org.freedesktop.DBus.NameHasOwner string:org.freedesktop.secrets 2>/dev/null |
+      grep -q 'boolean true'; then
+    break
+  fi
+  sleep 0.1
+done
+
 prepare_demo_registry
 sed "s/^\[server\]$/[server]\nrequire-user = EU\\\\user1\nrequire-password = $password/" \
   tools/demo/scenario.txt >"$demo/scenario.txt"
