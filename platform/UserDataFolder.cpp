@@ -26,7 +26,7 @@ std::string HomeFolder() {
 
 std::string UserDataFolder() {
   std::string base;
-  // A relative value is not to be used, as the base directory specification says.
+  // A relative value is not to be used, as the XDG base directory rules say.
   if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg != nullptr && xdg[0] == '/') {
     base = xdg;
   } else {
