@@ -17,8 +17,11 @@ for target in "$build"/fuzz/*_fuzz; do
   cp -r "fuzz/corpus/$name"/. "$work"/
   dirs=("$work")
   [ -d "fuzz/regressions/$name" ] && dirs+=("fuzz/regressions/$name")
+  # Crash and timeout inputs go to the build folder, never into the source tree.
+  artifacts="$build/fuzz-artifacts/$name/"
+  mkdir -p "$artifacts"
   if "$target" -max_total_time="$seconds" -timeout=25 -rss_limit_mb=2048 -print_final_stats=1 \
-      -dict="fuzz/dict/$name.dict" "${dirs[@]}" >"$work.log" 2>&1; then
+      -artifact_prefix="$artifacts" -dict="fuzz/dict/$name.dict" "${dirs[@]}" >"$work.log" 2>&1; then
     execs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$work.log" | tail -1)
     echo "fuzz $name: ok (${execs:-?} runs)"
     passed=$((passed + 1))
