@@ -81,12 +81,12 @@ int CLITFile::Load(int location) {
     CFileName file;
     file.SetDirectory(location);
     file.SetFileName(kFileName);
-    file_path_ = file.GetFullPath();
+    filePath_ = file.GetFullPath();
     // Without an installation folder there is no file: a relative name would look in whatever
     // the current directory happens to be.
     if (file.GetDirectory().empty()) return kCannotOpen;
     std::vector<std::uint8_t> image;
-    if (!ReadWholeFile(file_path_, image)) return kCannotOpen;
+    if (!ReadWholeFile(filePath_, image)) return kCannotOpen;
     return LoadImage(image);
   } catch (const std::bad_alloc&) {
     return kStatusOutOfMemory;
@@ -111,8 +111,8 @@ int CLITFile::LoadImage(std::span<const std::uint8_t> image) {
                          modules);
     }
     if (status != 0) return status;
-    system_names_.Swap(systems);
-    module_names_.Swap(modules);
+    systemNames_.Swap(systems);
+    moduleNames_.Swap(modules);
     return 0;
   } catch (const std::bad_alloc&) {
     return kStatusOutOfMemory;
@@ -121,14 +121,14 @@ int CLITFile::LoadImage(std::span<const std::uint8_t> image) {
 
 String CLITFile::SystemName(int number) const {
   if (number >= 0 && number <= 0xFFFF) {
-    if (const String* name = system_names_.Lookup(static_cast<std::uint16_t>(number))) return *name;
+    if (const String* name = systemNames_.Lookup(static_cast<std::uint16_t>(number))) return *name;
   }
   return Format(u"<System %d>", number);
 }
 
 String CLITFile::ModuleName(int number) const {
   if (number >= 0 && number <= 0xFFFF) {
-    if (const String* name = module_names_.Lookup(static_cast<std::uint16_t>(number))) return *name;
+    if (const String* name = moduleNames_.Lookup(static_cast<std::uint16_t>(number))) return *name;
   }
   return Format(u"<Module %d>", number);
 }

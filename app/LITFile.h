@@ -45,13 +45,13 @@ class CLITFile {
   int LoadImage(std::span<const std::uint8_t> image);
 
   // The path Load looked at; empty before.
-  const String& FilePath() const { return file_path_; }
+  const String& FilePath() const { return filePath_; }
 
   // The name from the first or second table, or "<System %d>" / "<Module %d>" with the number.
   String SystemName(int number) const;
   String ModuleName(int number) const;
 
-  bool IsLoaded() const { return !system_names_.IsEmpty() || !module_names_.IsEmpty(); }
+  bool IsLoaded() const { return !systemNames_.IsEmpty() || !moduleNames_.IsEmpty(); }
 
   // The checksum the file ends with: for each byte the sum is shifted left by one, either of its
   // top two bits set carries 1 into bit 0, and the byte is added.
@@ -60,9 +60,9 @@ class CLITFile {
  private:
   using NameMap = CMapEx<std::uint16_t, String>;
 
-  String file_path_;
-  NameMap system_names_;
-  NameMap module_names_;
+  String filePath_;
+  NameMap systemNames_;
+  NameMap moduleNames_;
 };
 
 }  // namespace zor

@@ -76,8 +76,8 @@ CLanguageResource::Languages() {
 
 CLanguageResource::CLanguageResource(String moduleFile, int location,
                                      const NameTextIds& nameTextIds, std::uint32_t languageId)
-    : name_text_ids_(nameTextIds), language_id_(languageId & 0xFFFF), location_(location) {
-  module_file_.SetFileName(moduleFile);
+    : nameTextIds_(nameTextIds), languageId_(languageId & 0xFFFF), location_(location) {
+  moduleFile_.SetFileName(moduleFile);
 }
 
 CLanguageResource::~CLanguageResource() = default;
@@ -86,10 +86,10 @@ int CLanguageResource::LoadModule(std::unique_ptr<platform::ResourceModule>& mod
                                   int& loadedFolderNumber, const String& programPath,
                                   String& errorText) {
   try {
-    const LanguageFolderInfo wanted = LanguageFolder(language_id_);
+    const LanguageFolderInfo wanted = LanguageFolder(languageId_);
     if (module && loadedFolderNumber == wanted.number) return kLoaded;
 
-    const String fileName = module_file_.GetName() + u'.' + module_file_.GetExtension();
+    const String fileName = moduleFile_.GetName() + u'.' + moduleFile_.GetExtension();
     const std::size_t slash = programPath.rfind(u'/');
     const String bases[] = {
         slash == String::npos ? String() : programPath.substr(0, slash + 1),
@@ -106,7 +106,7 @@ int CLanguageResource::LoadModule(std::unique_ptr<platform::ResourceModule>& mod
       if (base.empty()) continue;
       path = base + wanted.folder + fileName;
       if (IsFile(path)) {
-        candidateId = language_id_;
+        candidateId = languageId_;
         candidateNumber = wanted.number;
         found = true;
         break;
@@ -158,7 +158,7 @@ int CLanguageResource::LoadModule(std::unique_ptr<platform::ResourceModule>& mod
     }
     module = std::move(loaded);
     loadedFolderNumber = candidateNumber;
-    language_id_ = candidateId;
+    languageId_ = candidateId;
     return kLoaded;
   } catch (const std::bad_alloc&) {
     // Without memory for a path there is nothing the caller could show either.
@@ -172,15 +172,15 @@ void CLanguageResource::FillLanguageList(const platform::ResourceModule* module,
   try {
     const String directory = LocationDirectory(location_);
     if (directory.empty()) return;
-    const String fileName = module_file_.GetName() + u'.' + module_file_.GetExtension();
+    const String fileName = moduleFile_.GetName() + u'.' + moduleFile_.GetExtension();
     std::size_t added = 0;
     std::size_t selected = 0;
     bool select = false;
     for (std::size_t i = 0; i < kLanguages.size(); ++i) {
       const Language& language = kLanguages[i];
-      if (name_text_ids_[i] == 0 || !IsFile(directory + language.folder + fileName)) continue;
-      list.AddEntry(LoadText(module, name_text_ids_[i]), language.id);
-      if (language.id == language_id_) {
+      if (nameTextIds_[i] == 0 || !IsFile(directory + language.folder + fileName)) continue;
+      list.AddEntry(LoadText(module, nameTextIds_[i]), language.id);
+      if (language.id == languageId_) {
         selected = added;
         select = true;
       }

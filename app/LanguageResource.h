@@ -52,8 +52,8 @@ class CLanguageResource {
 
   virtual ~CLanguageResource();
 
-  std::uint32_t LanguageId() const { return language_id_; }
-  void SetLanguageId(std::uint32_t id) { language_id_ = id & 0xFFFF; }
+  std::uint32_t LanguageId() const { return languageId_; }
+  void SetLanguageId(std::uint32_t id) { languageId_ = id & 0xFFFF; }
   int Location() const { return location_; }
 
   // Loads the module of the object's language, searched in the folder of programPath, then in the
@@ -78,9 +78,9 @@ class CLanguageResource {
                     std::uint32_t languageId);
 
  private:
-  NameTextIds name_text_ids_;
-  CFileName module_file_;  // name and extension only
-  std::uint32_t language_id_;
+  NameTextIds nameTextIds_;
+  CFileName moduleFile_;  // name and extension only
+  std::uint32_t languageId_;
   int location_;
 };
 

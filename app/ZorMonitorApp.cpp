@@ -28,17 +28,17 @@ int CZorMonitorApp::InitInstance(int argc, const char* const* argv, RunModes& mo
 
   CZorMonitorArgument args;
   ParseCommandLine(args, argc, argv);
-  requested_language_id_ = TakeStartSwitches(args);
+  requestedLanguageId_ = TakeStartSwitches(args);
 
   manager_.SetModulePath(OwnModulePath());
 
   FileVersionInfo version(manager_.ModulePath(), FileVersionInfo::kFileVersion);
-  program_version_ = version.ShortVersion();
-  file_version_text_ = version.FileVersion();
-  manager_.SetProgramVersion(program_version_);  // sent to the server at log-on
+  programVersion_ = version.ShortVersion();
+  fileVersionText_ = version.FileVersion();
+  manager_.SetProgramVersion(programVersion_);  // sent to the server at log-on
 
   String error;
-  if (LoadLanguage(requested_language_id_, error) != 0) {
+  if (LoadLanguage(requestedLanguageId_, error) != 0) {
     if (!args.Silent()) ShowLoaderError(manager_.ModulePath(), error);
     return kLanguageFailed;
   }
@@ -68,10 +68,10 @@ void CZorMonitorApp::UseCodePage(bool silent) {
 }
 
 void CZorMonitorApp::LoadNameTable(bool silent) {
-  const int status = name_table_.Load(CFileName::kOvkInstallCommonRoot);
+  const int status = nameTable_.Load(CFileName::kOvkInstallCommonRoot);
   if (status == 0 || silent) return;
   CMonitorLicenseMessage message(manager_.ResourceModule());
-  message.ShowMessage(status, kApplicationNameText, nullptr, name_table_.FilePath());
+  message.ShowMessage(status, kApplicationNameText, nullptr, nameTable_.FilePath());
 }
 
 String CZorMonitorApp::ApplicationName(int kind) const {

@@ -30,15 +30,15 @@ class CZorMonitorApp {
   // Releases the manager's process-wide resources.
   int ExitInstance();
 
-  const String& ProgramVersion() const { return program_version_; }
-  const String& FileVersionText() const { return file_version_text_; }
+  const String& ProgramVersion() const { return programVersion_; }
+  const String& FileVersionText() const { return fileVersionText_; }
   std::uint16_t LoadedLanguageId() const { return manager_.LoadedLanguageId(); }
   // The language start-up asked for: the switch, else the settings, else the user's default.
-  std::uint16_t RequestedLanguageId() const { return requested_language_id_; }
+  std::uint16_t RequestedLanguageId() const { return requestedLanguageId_; }
   CMonitorManagerCL& Manager() { return manager_; }
   const platform::ResourceModule* ResourceModule() const { return manager_.ResourceModule(); }
   // System and module names of the installation.
-  const CLITFile& NameTable() const { return name_table_; }
+  const CLITFile& NameTable() const { return nameTable_; }
 
   // The program's title (text 1055): kind 1 alone, any other kind with " x64".
   String ApplicationName(int kind) const;
@@ -55,10 +55,10 @@ class CZorMonitorApp {
 
  private:
   CMonitorManagerCL manager_;
-  CLITFile name_table_;
-  String program_version_;
-  String file_version_text_;
-  std::uint16_t requested_language_id_ = 0;
+  CLITFile nameTable_;
+  String programVersion_;
+  String fileVersionText_;
+  std::uint16_t requestedLanguageId_ = 0;
 };
 
 }  // namespace zor

@@ -7,20 +7,20 @@ namespace zor {
 void CZorMonitorArgument::ParseArgument(StringView text, bool is_switch, bool /*is_last*/) {
   if (!is_switch || TakeReportSwitch(text)) return;
   if (EqualsNoCase(text, u"createreport")) {
-    create_report_ = true;
+    createReport_ = true;
     return;
   }
   if (EqualsNoCase(text, u"storecredentials")) {
-    store_credentials_ = true;
+    storeCredentials_ = true;
     return;
   }
   if (EqualsNoCase(text, u"Readdirect")) {
-    read_direct_ = true;
+    readDirect_ = true;
     return;
   }
   StringView key;
   StringView rest;
-  if (SplitSwitch(text, key, rest) && EqualsNoCase(key, u"Servername:")) server_name_ = rest;
+  if (SplitSwitch(text, key, rest) && EqualsNoCase(key, u"Servername:")) serverName_ = rest;
 }
 
 void ParseCommandLine(CZorMonitorArgument& args, int argc, const char* const* argv) {

@@ -11,17 +11,17 @@ class CZorMonitorArgument : public CReportSwitches {
   // Takes one argument of the command-line walk; switches arrive without their "-" or "/".
   void ParseArgument(StringView text, bool is_switch, bool is_last);
 
-  bool CreateReport() const { return create_report_; }
-  bool ReadDirect() const { return read_direct_; }
-  const String& ServerName() const { return server_name_; }
+  bool CreateReport() const { return createReport_; }
+  bool ReadDirect() const { return readDirect_; }
+  const String& ServerName() const { return serverName_; }
   // -storecredentials: keep a server's credentials for later runs.
-  bool StoreCredentials() const { return store_credentials_; }
+  bool StoreCredentials() const { return storeCredentials_; }
 
  private:
-  bool create_report_ = false;
-  bool read_direct_ = false;
-  bool store_credentials_ = false;
-  String server_name_;
+  bool createReport_ = false;
+  bool readDirect_ = false;
+  bool storeCredentials_ = false;
+  String serverName_;
 };
 
 // The command-line walk: every argument after the program name, in order; one that begins with

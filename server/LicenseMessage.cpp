@@ -147,7 +147,7 @@ bool KeepsMarker(StringView text, const CLicenseMessageBase::Insertions& inserti
 }  // namespace
 
 CLicenseMessageBase::CLicenseMessageBase(const platform::ResourceModule* module, bool bracketStyle)
-    : module_(module), bracket_style_(bracketStyle) {}
+    : module_(module), bracketStyle_(bracketStyle) {}
 
 CLicenseMessageBase::~CLicenseMessageBase() = default;
 
@@ -185,11 +185,11 @@ String CLicenseMessageBase::LoadString(std::int32_t id) const {
 void CLicenseMessageBase::Build(std::int32_t code, std::int32_t captionId,
                                 const Insertions& insertions, std::optional<std::int32_t> error) {
   code_ = code;
-  caption_id_ = captionId;
+  captionId_ = captionId;
   title_ =
-      Format(bracket_style_ ? u"%s [%s]" : u"%s (%s)", LoadString(captionId), MessageNumber(code));
-  icon_kind_ = IconKindOf(code);
-  button_kind_ = ButtonKindOf(code);
+      Format(bracketStyle_ ? u"%s [%s]" : u"%s (%s)", LoadString(captionId), MessageNumber(code));
+  iconKind_ = IconKindOf(code);
+  buttonKind_ = ButtonKindOf(code);
 
   text_.clear();
   LoadMessageText();
@@ -218,14 +218,14 @@ platform::MessageBoxRequest CLicenseMessageBase::Request(void* parent) const {
   platform::MessageBoxRequest request;
   request.title = title_;
   request.text = text_;
-  request.iconId = icon_kind_ == kQuestionIcon ? platform::kQuestionIcon : platform::kErrorIcon;
+  request.iconId = iconKind_ == kQuestionIcon ? platform::kQuestionIcon : platform::kErrorIcon;
   request.parent = parent;
   // The built-in button texts stay where the module has none.
   auto label = [this](std::int32_t id, String& text) {
     String loaded = LoadString(id);
     if (!loaded.empty()) text = std::move(loaded);
   };
-  if (button_kind_ == kYesNoButtons) {
+  if (buttonKind_ == kYesNoButtons) {
     request.buttons = platform::MessageButtons::YesNo;
     label(kYesText, request.yesText);
     label(kNoText, request.noText);

@@ -56,11 +56,11 @@ class CLicenseMessageBase {
   platform::MessageBoxRequest Request(void* parent = nullptr) const;
 
   std::int32_t Code() const { return code_; }
-  std::int32_t CaptionId() const { return caption_id_; }
+  std::int32_t CaptionId() const { return captionId_; }
   const String& Title() const { return title_; }
   const String& Text() const { return text_; }
-  int IconKind() const { return icon_kind_; }
-  int ButtonKind() const { return button_kind_; }
+  int IconKind() const { return iconKind_; }
+  int ButtonKind() const { return buttonKind_; }
 
   // Where messages are shown; nullptr (the default) for the process's current user interaction.
   void SetUserInteraction(platform::UserInteraction* interaction) { interaction_ = interaction; }
@@ -85,14 +85,14 @@ class CLicenseMessageBase {
   int Show(void* parent);
 
   const platform::ResourceModule* module_;
-  bool bracket_style_;
+  bool bracketStyle_;
   platform::UserInteraction* interaction_ = nullptr;
   std::int32_t code_ = 0;
-  std::int32_t caption_id_ = 0;
+  std::int32_t captionId_ = 0;
   String text_;
   String title_;
-  int icon_kind_ = kErrorIcon;
-  int button_kind_ = kOkButton;
+  int iconKind_ = kErrorIcon;
+  int buttonKind_ = kOkButton;
 };
 
 // The monitor's messages: the number in square brackets, the texts of the monitor's table.

@@ -21,9 +21,9 @@ CMonitorManagerCL::~CMonitorManagerCL() {
 
 void CMonitorManagerCL::SetResourceModule(std::unique_ptr<platform::ResourceModule> module,
                                           std::uint16_t languageId, int folderNumber) {
-  resource_module_ = std::move(module);
-  loaded_language_id_ = languageId;
-  loaded_folder_number_ = folderNumber;
+  resourceModule_ = std::move(module);
+  loadedLanguageId_ = languageId;
+  loadedFolderNumber_ = folderNumber;
 }
 
 void CMonitorManagerCL::ReleaseProcessResources() {
@@ -31,20 +31,20 @@ void CMonitorManagerCL::ReleaseProcessResources() {
 }
 
 String CMonitorManagerCL::ApplicationName() const {
-  return Format(u"%s x64", platform::LoadText(resource_module_.get(), kApplicationNameText));
+  return Format(u"%s x64", platform::LoadText(resourceModule_.get(), kApplicationNameText));
 }
 
 void CMonitorManagerCL::CloseServer() {
-  if (!current_server_) return;
-  current_server_->CloseConnection();
-  current_server_.reset();
+  if (!currentServer_) return;
+  currentServer_->CloseConnection();
+  currentServer_.reset();
 }
 
 CMonitorRdsServer* CMonitorManagerCL::NewServer() {
   CloseServer();
-  current_server_.reset(new (std::nothrow) CMonitorRdsServer(this));
-  if (current_server_) current_server_->SetUserInteraction(interaction_);
-  return current_server_.get();
+  currentServer_.reset(new (std::nothrow) CMonitorRdsServer(this));
+  if (currentServer_) currentServer_->SetUserInteraction(interaction_);
+  return currentServer_.get();
 }
 
 std::int32_t CMonitorManagerCL::ConnectByName(const String& serverName, void* mainDialog) {
@@ -52,7 +52,7 @@ std::int32_t CMonitorManagerCL::ConnectByName(const String& serverName, void* ma
   try {
     CMonitorRdsServer* server = NewServer();
     if (server == nullptr) {
-      CMonitorLicenseMessage message(resource_module_.get());
+      CMonitorLicenseMessage message(resourceModule_.get());
       message.SetUserInteraction(interaction_);
       message.ShowMessageWithError(kNoProxy, kStatusOutOfMemory, kCaptionServer, mainDialog,
                                    serverName);
@@ -63,7 +63,7 @@ std::int32_t CMonitorManagerCL::ConnectByName(const String& serverName, void* ma
     description.FindServerFile();
     const std::int32_t result = server->ConnectServerFile(description);
     if (result != 0 && result != kStatusGivenUp) {
-      CMonitorLicenseMessage message(resource_module_.get());
+      CMonitorLicenseMessage message(resourceModule_.get());
       message.SetUserInteraction(interaction_);
       message.ShowMessage(result, kCaptionServer, mainDialog, serverName);
     }

@@ -20,16 +20,16 @@ class CMonitorManagerCL {
   CMonitorManagerCL(const CMonitorManagerCL&) = delete;
   CMonitorManagerCL& operator=(const CMonitorManagerCL&) = delete;
 
-  void SetModulePath(StringView path) { module_path_ = path; }
-  const String& ModulePath() const { return module_path_; }
+  void SetModulePath(StringView path) { modulePath_ = path; }
+  const String& ModulePath() const { return modulePath_; }
 
   // The language module every text, template and icon comes from, with the language and the
   // language folder number it was loaded for; it lives until the manager ends.
   void SetResourceModule(std::unique_ptr<platform::ResourceModule> module, std::uint16_t languageId,
                          int folderNumber);
-  const platform::ResourceModule* ResourceModule() const { return resource_module_.get(); }
-  std::uint16_t LoadedLanguageId() const { return loaded_language_id_; }
-  int LoadedFolderNumber() const { return loaded_folder_number_; }
+  const platform::ResourceModule* ResourceModule() const { return resourceModule_.get(); }
+  std::uint16_t LoadedLanguageId() const { return loadedLanguageId_; }
+  int LoadedFolderNumber() const { return loadedFolderNumber_; }
 
   // Process-wide clean-up at shutdown; safe to run more than once.
   void ReleaseProcessResources();
@@ -37,8 +37,8 @@ class CMonitorManagerCL {
   // The program's name sent at log-on: text 1055 of the language module and " x64".
   String ApplicationName() const;
   // major.minor.build of the program, sent at log-on; start-up sets it.
-  void SetProgramVersion(StringView version) { program_version_ = version; }
-  const String& ProgramVersion() const { return program_version_; }
+  void SetProgramVersion(StringView version) { programVersion_ = version; }
+  const String& ProgramVersion() const { return programVersion_; }
 
   // Connects the monitor to the named server with a new proxy, which becomes the current one
   // whatever the result. A failure other than kStatusGivenUp is shown with the server name. 0 or
@@ -48,7 +48,7 @@ class CMonitorManagerCL {
   void CloseServer();
   // Closes the current proxy and makes a new one current; nullptr when no memory is available.
   CMonitorRdsServer* NewServer();
-  CMonitorRdsServer* CurrentServer() const { return current_server_.get(); }
+  CMonitorRdsServer* CurrentServer() const { return currentServer_.get(); }
 
   // Credentials for a server address: the last ones known in this process, else the first usable
   // ones of the platform store (then remembered). False when there are none.
@@ -60,13 +60,13 @@ class CMonitorManagerCL {
   void SetUserInteraction(platform::UserInteraction* interaction) { interaction_ = interaction; }
 
  private:
-  String module_path_;
-  std::unique_ptr<platform::ResourceModule> resource_module_;
-  std::uint16_t loaded_language_id_ = 0;
-  int loaded_folder_number_ = 0;
-  String program_version_;
+  String modulePath_;
+  std::unique_ptr<platform::ResourceModule> resourceModule_;
+  std::uint16_t loadedLanguageId_ = 0;
+  int loadedFolderNumber_ = 0;
+  String programVersion_;
   CZorCredentialList credentials_;
-  std::unique_ptr<CMonitorRdsServer> current_server_;
+  std::unique_ptr<CMonitorRdsServer> currentServer_;
   platform::UserInteraction* interaction_ = nullptr;
 };
 

@@ -43,14 +43,14 @@ String CMonitorRdsServer::Text(std::int32_t id) const {
 void CMonitorRdsServer::Show(std::int32_t code, std::int32_t captionId, const String& insertion) {
   CMonitorLicenseMessage message(manager_ ? manager_->ResourceModule() : nullptr);
   message.SetUserInteraction(&Interaction());
-  message.ShowMessage(code, captionId, main_dialog_, insertion);
+  message.ShowMessage(code, captionId, mainDialog_, insertion);
 }
 
 void CMonitorRdsServer::ShowWithError(std::int32_t code, std::int32_t error, std::int32_t captionId,
                                       const String& insertion) {
   CMonitorLicenseMessage message(manager_ ? manager_->ResourceModule() : nullptr);
   message.SetUserInteraction(&Interaction());
-  message.ShowMessageWithError(code, error, captionId, main_dialog_, insertion);
+  message.ShowMessageWithError(code, error, captionId, mainDialog_, insertion);
 }
 
 std::int32_t CMonitorRdsServer::ConnectServerFile(CServerFile& description) {
@@ -61,7 +61,7 @@ std::int32_t CMonitorRdsServer::ConnectServerFile(CServerFile& description) {
     result = Connect(description.File().GetFullPath(), description.DisplayName(), appName, version,
                      String());
   }
-  abort_state_ = result;
+  abortState_ = result;
   return result;
 }
 
@@ -73,17 +73,17 @@ std::int32_t CMonitorRdsServer::Reconnect(bool& reconnected) {
       return kStatusReconnected;
     }
     if (IsSilent()) {
-      abort_state_ = kStatusGivenUp;
+      abortState_ = kStatusGivenUp;
       return 0;
     }
     platform::WaitForServerRequest request;
     request.serverName = DisplayName();
-    request.parent = main_dialog_;
+    request.parent = mainDialog_;
     if (Interaction().WaitForServer(request) != platform::kWaitTryAgain) {
-      abort_state_ = kStatusGivenUp;
+      abortState_ = kStatusGivenUp;
       return 0;
     }
-    abort_state_ = 0;
+    abortState_ = 0;
   }
 }
 
@@ -98,7 +98,7 @@ std::int32_t CMonitorRdsServer::PromptCredentials(String& domain, String& user,
     request.targetName = CredentialTargetName(target);
     request.caption = Text(kPromptCaption);
     request.message = Text(kPromptMessage);
-    request.parent = main_dialog_;
+    request.parent = mainDialog_;
     request.saveChecked = true;
 
     platform::CredentialPromptAnswer answer = Interaction().PromptCredentials(request);

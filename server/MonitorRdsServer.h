@@ -30,9 +30,9 @@ class CMonitorRdsServer : public CRdsServer {
   void SetSilent(bool silent) { silent_ = silent; }
   // 0 while usable; the failure of the last connect, or kStatusGivenUp after a lost connection was
   // given up.
-  std::int32_t AbortState() const { return abort_state_; }
-  void SetMainDialog(void* dialog) { main_dialog_ = dialog; }
-  void* MainDialog() const { return main_dialog_; }
+  std::int32_t AbortState() const { return abortState_; }
+  void SetMainDialog(void* dialog) { mainDialog_ = dialog; }
+  void* MainDialog() const { return mainDialog_; }
   // Where windows are shown; nullptr (the default) for the process's current user interaction.
   void SetUserInteraction(platform::UserInteraction* interaction) { interaction_ = interaction; }
 
@@ -40,7 +40,7 @@ class CMonitorRdsServer : public CRdsServer {
   std::int32_t Reconnect(bool& reconnected) override;
   std::int32_t PromptCredentials(String& domain, String& user, platform::SecureString& password,
                                  const String& target) override;
-  bool OperationsAbandoned() const override { return abort_state_ == kStatusGivenUp; }
+  bool OperationsAbandoned() const override { return abortState_ == kStatusGivenUp; }
 
  private:
   platform::UserInteraction& Interaction() const;
@@ -51,8 +51,8 @@ class CMonitorRdsServer : public CRdsServer {
 
   CMonitorManagerCL* manager_;
   bool silent_ = false;
-  std::int32_t abort_state_ = 0;
-  void* main_dialog_ = nullptr;
+  std::int32_t abortState_ = 0;
+  void* mainDialog_ = nullptr;
   platform::UserInteraction* interaction_ = nullptr;
 };
 

@@ -88,8 +88,8 @@ class CRdsServer::CheckingScope {
 CRdsServer::CRdsServer() : CRdsServer(kPlainClientKind) {}
 
 CRdsServer::CRdsServer(std::uint32_t clientKind)
-    : client_kind_(clientKind),
-      busy_retries_(ReadProxyBusyRetryCount()),
+    : clientKind_(clientKind),
+      busyRetries_(ReadProxyBusyRetryCount()),
       sleeper_(&SystemSleeper()),
       resolver_(&DefaultResolve) {}
 
@@ -108,9 +108,9 @@ std::int32_t CRdsServer::AfterLogOn() {
 }
 
 int CRdsServer::Generation() const {
-  if (generation_flags_ == kGeneration1) return 1;
-  if (generation_flags_ & 0x20) return 3;
-  if (generation_flags_ & 0x10) return 2;
+  if (generationFlags_ == kGeneration1) return 1;
+  if (generationFlags_ & 0x20) return 3;
+  if (generationFlags_ & 0x10) return 2;
   return 0;
 }
 
@@ -230,9 +230,9 @@ std::int32_t CRdsServer::GenericCall(std::int32_t operation, std::int32_t parame
   RemoteCall(stepId, [&](std::int32_t* status) {
     const std::span<std::uint8_t> buffer(buffer_.get(), *size);
     if (generation == 1) {
-      return server_->CallGen1(session_id_, operation, parameter1, value, buffer, 0, status);
+      return server_->CallGen1(sessionId_, operation, parameter1, value, buffer, 0, status);
     }
-    return server_->Call(session_id_, operation, parameter1, parameter2, value, buffer, size,
+    return server_->Call(sessionId_, operation, parameter1, parameter2, value, buffer, size,
                          status);
   });
   return status_.code;
@@ -258,7 +258,7 @@ std::int32_t CRdsServer::CallWithOutput(std::int32_t operation, std::int32_t par
           returned = bytes;
           return GenericCall(operation, parameter1, parameter2, inOut, &returned, kStepCall);
         },
-        pauseMs, busy_retries_);
+        pauseMs, busyRetries_);
   };
   std::int32_t result = attempt(offered);
   std::uint32_t lastOffered = offered;
@@ -301,7 +301,7 @@ std::int32_t CRdsServer::CallWithInput(std::int32_t operation, std::int32_t para
         std::uint32_t size = length;
         return GenericCall(operation, parameter1, parameter2, inOut, &size, kStepCall);
       },
-      pauseMs, busy_retries_);
+      pauseMs, busyRetries_);
 }
 
 std::int32_t CRdsServer::Execute(std::int32_t operation, std::int32_t parameter1,
@@ -348,7 +348,7 @@ std::int32_t CRdsServer::ExecuteImpl(std::int32_t operation, std::int32_t parame
   if (checking_ == 0 && ((status_.code != 0 && status_.transportFailure) || partnerNotActive)) {
     // The primary answers again: back to it.
     if (partnerNotActive) current_ = primary_.get();
-    logged_on_ = false;
+    loggedOn_ = false;
     bool reconnected = false;
     result = Reconnect(reconnected);
     if (!reconnected) {
@@ -359,12 +359,12 @@ std::int32_t CRdsServer::ExecuteImpl(std::int32_t operation, std::int32_t parame
       }
       return result;
     }
-    session_id_ = 0;
+    sessionId_ = 0;
   }
   if (result == kStatusReconnected || result == kStatusLicenseUpdated) {
     const std::int32_t before = BeforeCall(true);
     if (before != 0) {
-      session_id_ = 0;
+      sessionId_ = 0;
       result = before;
     } else {
       result = call();
@@ -387,18 +387,18 @@ std::int32_t CRdsServer::ReleaseUserCall(std::int32_t userNumber) {
         std::uint32_t size = 2;
         return GenericCall(1170, userNumber, 0, &value, &size, kStepRelease);
       },
-      kBusyPauseMs, busy_retries_);
+      kBusyPauseMs, busyRetries_);
 }
 
 // ---------------------------------------------------------------------------------------------
 // Wrappers
 
 std::int32_t CRdsServer::WireOperation(std::int32_t operation) const {
-  return wide_texts_ && HasWideVariant(operation) ? operation + kWideOffset : operation;
+  return wideTexts_ && HasWideVariant(operation) ? operation + kWideOffset : operation;
 }
 
 std::uint32_t CRdsServer::WireSize(std::int32_t operation, std::uint32_t size) const {
-  return wide_texts_ && HasWideVariant(operation) ? size * 4 : size;
+  return wideTexts_ && HasWideVariant(operation) ? size * 4 : size;
 }
 
 std::int32_t CRdsServer::QueryNumber(std::int32_t operation, std::int32_t* value,
@@ -414,7 +414,7 @@ std::int32_t CRdsServer::QueryNumber(std::int32_t operation, std::int32_t* value
 std::int32_t CRdsServer::QueryText(std::int32_t operation, String& text, std::uint32_t size,
                                    std::int32_t parameter1, std::int32_t parameter2,
                                    std::int32_t* value) {
-  const bool wide = wide_texts_ && HasWideVariant(operation);
+  const bool wide = wideTexts_ && HasWideVariant(operation);
   std::int32_t v = value ? *value : 0;
   std::uint32_t offered = WireSize(operation, size);
   const std::int32_t result =
@@ -600,17 +600,17 @@ std::int32_t CRdsServer::Connect(const String& serverFilePath, const String& dis
                                  const String& applicationName, const String& clientVersion,
                                  const String& extraIdentity) {
   try {
-    server_file_path_ = serverFilePath;
-    display_name_ = displayName;
-    application_name_.SetText(applicationName);
-    client_version_ = clientVersion;
-    if (client_identity_.Empty()) {
+    serverFilePath_ = serverFilePath;
+    displayName_ = displayName;
+    applicationName_.SetText(applicationName);
+    clientVersion_ = clientVersion;
+    if (clientIdentity_.Empty()) {
       const LogOnIdentity id =
           BuildLogOnIdentity(GetAccountNames(), TerminalSessionNumber(), extraIdentity);
-      client_identity_.SetText(id.clientIdentity);
-      user_name_.SetText(id.userName);
-      domain_name_.SetText(id.domainName);
-      second_identity_.SetText(id.secondIdentity);
+      clientIdentity_.SetText(id.clientIdentity);
+      userName_.SetText(id.userName);
+      domainName_.SetText(id.domainName);
+      secondIdentity_.SetText(id.secondIdentity);
     }
   } catch (const std::bad_alloc&) {
     SetStatus(kStatusOutOfMemory, false, kStepCreate);
@@ -645,11 +645,11 @@ std::int32_t CRdsServer::OpenConnectionImpl() {
   primary_ = std::make_unique<CConnectionData>();
   partner_ = std::make_unique<CConnectionData>();
   current_ = primary_.get();
-  CServerFile::ReadServerFile(server_file_path_, primary_->address, partner_->address,
+  CServerFile::ReadServerFile(serverFilePath_, primary_->address, partner_->address,
                               partner_->ipAddress);
-  if (primary_->address.empty()) primary_->address = display_name_;
+  if (primary_->address.empty()) primary_->address = displayName_;
   if (primary_->address.empty()) {
-    version_text_ = server_file_path_;
+    versionText_ = serverFilePath_;
     SetStatus(kNoAddress, false, kStepCreate);
     return kNoAddress;
   }
@@ -664,13 +664,13 @@ std::int32_t CRdsServer::OpenConnectionImpl() {
   HRESULT last = platform::S_OK;
   for (const Try& t : kTries) {
     if ((libraries & t.library) == 0) continue;
-    generation_flags_ = t.flags;
+    generationFlags_ = t.flags;
     HRESULT creation = platform::S_OK;
     if (CreateAndCheckGeneration(Generation(), creation)) return 0;
     last = creation;
     if (creation != platform::REGDB_E_CLASSNOTREG) break;
   }
-  generation_flags_ = 0;
+  generationFlags_ = 0;
   if (last != platform::S_OK) SetStatus(last, true, kStepCreate);
   return status_.code != 0 ? status_.code : kNoGenerationLogOn;
 }
@@ -689,7 +689,7 @@ bool CRdsServer::CreateAndCheck() {
 bool CRdsServer::CreateAndCheckGeneration(int generation, HRESULT& creation) {
   CheckingScope scope(*this);
   ReleaseInterface();
-  wide_texts_ = false;
+  wideTexts_ = false;
   creation = platform::S_OK;
   if (generation == 0 || current_ == nullptr) {
     SetStatus(generation == 0 ? kNoGenerationCall : kNoConnectionRecord, false, kStepCreate);
@@ -722,9 +722,8 @@ bool CRdsServer::CreateAndCheckGeneration(int generation, HRESULT& creation) {
       const int major = (value >> 8) & 0x0F;
       const int minor = value & 0xFF;
       if (major != kRequiredMajor2) {
-        version_text_ =
-            (major == 0 && minor == 0) ? String(u"?.?") : Format(u"%d.%d", major, minor);
-        required_version_text_ = u"7.1";
+        versionText_ = (major == 0 && minor == 0) ? String(u"?.?") : Format(u"%d.%d", major, minor);
+        requiredVersionText_ = u"7.1";
         SetStatus(kVersionMismatch, false, kStepVersion);
         result = kVersionMismatch;
       }
@@ -745,7 +744,7 @@ std::int32_t CRdsServer::CheckGeneration3() {
                    [&](std::int32_t* status) { return server_->GetVersion(&word, status); });
         return status_.code;
       },
-      kSlowPauseMs, busy_retries_);
+      kSlowPauseMs, busyRetries_);
   if (result != 0) return result;
 
   int major = 0, minor = 0, build = -1;
@@ -760,10 +759,10 @@ std::int32_t CRdsServer::CheckGeneration3() {
 
   bool accepted = false;
   if (major == kRequiredMajor3) {
-    if (build > 4) wide_texts_ = true;
-    if (!second_identity_.Empty()) {
+    if (build > 4) wideTexts_ = true;
+    if (!secondIdentity_.Empty()) {
       std::int32_t value = 0;
-      result = SendIdentity(wide_texts_ ? 13015 : 3015, true, &value, Pace::Slow);
+      result = SendIdentity(wideTexts_ ? 13015 : 3015, true, &value, Pace::Slow);
       if (result != 0) return result;
       accepted = value == 1;
     }
@@ -771,8 +770,8 @@ std::int32_t CRdsServer::CheckGeneration3() {
     if (result != 0) return result;
   }
   if (major != kRequiredMajor3) {
-    version_text_ = (major == 0 && minor == 0) ? String(u"?.?") : Format(u"%d.%d", major, minor);
-    required_version_text_ = u"7.1";
+    versionText_ = (major == 0 && minor == 0) ? String(u"?.?") : Format(u"%d.%d", major, minor);
+    requiredVersionText_ = u"7.1";
     SetStatus(kVersionMismatch, false, kStepVersion);
     return kVersionMismatch;
   }
@@ -785,13 +784,13 @@ std::int32_t CRdsServer::CheckGeneration3() {
 
 std::int32_t CRdsServer::SendIdentity(std::int32_t operation, bool lengthAsParameter,
                                       std::int32_t* value, Pace pace) {
-  if (wide_texts_) {
-    second_identity_.MakeHex();
+  if (wideTexts_) {
+    secondIdentity_.MakeHex();
   } else {
-    second_identity_.MakeEightBit(true);
+    secondIdentity_.MakeEightBit(true);
   }
   // The text with its NUL.
-  const std::string_view bytes = second_identity_.Bytes();
+  const std::string_view bytes = secondIdentity_.Bytes();
   const std::string_view input(bytes.data(), bytes.size() + 1);
   const auto length = static_cast<std::int32_t>(input.size());
   return CallWithInput(operation, lengthAsParameter ? length : 0, 0, value, input, pace);
@@ -897,15 +896,14 @@ std::int32_t CRdsServer::LogOnCall() {
   std::uint32_t session = 0;
   const bool answered = RemoteCall(kStepLogOn, [&](std::int32_t* status) {
     if (generation == 3) {
-      return server_->LogOn(client_kind_, client_identity_.Bytes(), user_name_.Bytes(),
-                            domain_name_.Bytes(), application_name_.Bytes(),
-                            client_version_text_.Bytes(), &session, status);
+      return server_->LogOn(clientKind_, clientIdentity_.Bytes(), userName_.Bytes(),
+                            domainName_.Bytes(), applicationName_.Bytes(),
+                            clientVersionText_.Bytes(), &session, status);
     }
-    return server_->LogOnGen12(client_identity_.Bytes(), user_name_.Bytes(),
-                               application_name_.Bytes(), client_version_text_.Bytes(), &session,
-                               status);
+    return server_->LogOnGen12(clientIdentity_.Bytes(), userName_.Bytes(), applicationName_.Bytes(),
+                               clientVersionText_.Bytes(), &session, status);
   });
-  if (answered && status_.code == 0) session_id_ = session;
+  if (answered && status_.code == 0) sessionId_ = session;
   return status_.code;
 }
 
@@ -915,7 +913,7 @@ std::int32_t CRdsServer::LogOffCall() {
     return kNoGenerationLogOff;
   }
   RemoteCall(kStepLogOff,
-             [&](std::int32_t* status) { return server_->LogOff(session_id_, status); });
+             [&](std::int32_t* status) { return server_->LogOff(sessionId_, status); });
   return status_.code;
 }
 
@@ -924,7 +922,7 @@ std::int32_t CRdsServer::LogOnSession(bool& loggedOn) {
     return LogOnSessionImpl(loggedOn, true);
   } catch (const std::bad_alloc&) {
     loggedOn = false;
-    logged_on_ = false;
+    loggedOn_ = false;
     SetStatus(kStatusOutOfMemory, false, kStepLogOn);
     return kStatusOutOfMemory;
   }
@@ -932,32 +930,31 @@ std::int32_t CRdsServer::LogOnSession(bool& loggedOn) {
 
 std::int32_t CRdsServer::LogOnSessionImpl(bool& loggedOn, bool mayFollowPartner) {
   loggedOn = false;
-  logged_on_ = false;
-  const std::uint32_t base =
-      client_kind_ == 11 || client_kind_ == 21 ? client_kind_ + 1 : client_kind_;
-  if (wide_texts_) {
-    client_kind_ = base;
-    client_identity_.MakeHex();
-    user_name_.MakeHex();
-    domain_name_.MakeHex();
-    application_name_.MakeHex();
+  loggedOn_ = false;
+  const std::uint32_t base = clientKind_ == 11 || clientKind_ == 21 ? clientKind_ + 1 : clientKind_;
+  if (wideTexts_) {
+    clientKind_ = base;
+    clientIdentity_.MakeHex();
+    userName_.MakeHex();
+    domainName_.MakeHex();
+    applicationName_.MakeHex();
   } else {
-    client_kind_ = base - 1;
-    client_identity_.MakeEightBit(true);
-    user_name_.MakeEightBit(true);
-    domain_name_.MakeEightBit(true);
-    application_name_.MakeEightBit(true);
+    clientKind_ = base - 1;
+    clientIdentity_.MakeEightBit(true);
+    userName_.MakeEightBit(true);
+    domainName_.MakeEightBit(true);
+    applicationName_.MakeEightBit(true);
   }
-  client_version_text_.SetText(client_version_);
-  client_version_text_.MakeEightBit(true);
+  clientVersionText_.SetText(clientVersion_);
+  clientVersionText_.MakeEightBit(true);
 
   std::int32_t result = RepeatWhileBusy([&] { return LogOnCall(); }, kBusyPauseMs,
-                                        10 * static_cast<std::int64_t>(busy_retries_));
+                                        10 * static_cast<std::int64_t>(busyRetries_));
   if (result != 0) {
     ReleaseInterface();
     if (mayFollowPartner && (result == kStatusNotActiveServer || result == kStatusBusyStandby) &&
         primary_ && partner_ && IsCurrentPartner() &&
-        EqualsNoCase(display_name_, partner_->address) && !primary_->address.empty()) {
+        EqualsNoCase(displayName_, partner_->address) && !primary_->address.empty()) {
       // The user named the standby, which is not active: start again from the server file.
       primary_.reset();
       partner_.reset();
@@ -967,7 +964,7 @@ std::int32_t CRdsServer::LogOnSessionImpl(bool& loggedOn, bool mayFollowPartner)
     }
     return result;
   }
-  logged_on_ = true;
+  loggedOn_ = true;
   loggedOn = true;
 
   if (Generation() == 1) {
@@ -977,13 +974,13 @@ std::int32_t CRdsServer::LogOnSessionImpl(bool& loggedOn, bool mayFollowPartner)
     if (static_cast<std::uint32_t>(version) < kGeneration1MinVersion) {
       const int major = (version >> 8) & 0xFF;
       const int minor = version & 0xFF;
-      logged_on_ = false;
+      loggedOn_ = false;
       loggedOn = false;
-      RepeatWhileBusy([&] { return LogOffCall(); }, kBusyPauseMs, busy_retries_);
-      session_id_ = 0;
+      RepeatWhileBusy([&] { return LogOffCall(); }, kBusyPauseMs, busyRetries_);
+      sessionId_ = 0;
       ReleaseInterface();
-      version_text_ = Format(u"%d.%d", major, minor);
-      required_version_text_ = Format(u"%d.%d", 5, 3);
+      versionText_ = Format(u"%d.%d", major, minor);
+      requiredVersionText_ = Format(u"%d.%d", 5, 3);
       SetStatus(kVersionMismatch, false, kStepLogOn);
       return kVersionMismatch;
     }
@@ -993,27 +990,27 @@ std::int32_t CRdsServer::LogOnSessionImpl(bool& loggedOn, bool mayFollowPartner)
   result = AfterLogOn();
   if (result != 0) return result;
 
-  if (Generation() == 3 && !second_identity_.Empty()) {
+  if (Generation() == 3 && !secondIdentity_.Empty()) {
     std::int32_t value = 0;
-    result = SendIdentity(wide_texts_ ? 13169 : 1169, false, &value, Pace::Normal);
+    result = SendIdentity(wideTexts_ ? 13169 : 1169, false, &value, Pace::Normal);
   }
   return result;
 }
 
 void CRdsServer::CloseConnection() {
   try {
-    if (logged_on_) {
-      logged_on_ = false;
-      if (session_id_ != 0) {
-        RepeatWhileBusy([&] { return LogOffCall(); }, kBusyPauseMs, busy_retries_);
+    if (loggedOn_) {
+      loggedOn_ = false;
+      if (sessionId_ != 0) {
+        RepeatWhileBusy([&] { return LogOffCall(); }, kBusyPauseMs, busyRetries_);
       }
     }
   } catch (const std::bad_alloc&) {
     SetStatus(kStatusOutOfMemory, false, kStepLogOff);
   }
-  session_id_ = 0;
+  sessionId_ = 0;
   ReleaseInterface();
-  wide_texts_ = false;
+  wideTexts_ = false;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -1034,7 +1031,7 @@ std::int32_t CRdsServer::QueryStartTime(DateTimeValue& date) {
 void CRdsServer::WriteFailoverFile(const String& primary, const String* lastConnected,
                                    const String& partner, const String& partnerIp) {
   // A file that cannot be written is not reported: the refresh answers for the server's reply.
-  CServerFile::WriteServerFile(server_file_path_, primary, lastConnected, partner, partnerIp);
+  CServerFile::WriteServerFile(serverFilePath_, primary, lastConnected, partner, partnerIp);
 }
 
 std::int32_t CRdsServer::RefreshFailover() {

@@ -146,23 +146,23 @@ class CRdsServer {
   std::int32_t RefreshFailover();
 
   // State.
-  std::uint32_t SessionId() const { return session_id_; }
-  bool LoggedOn() const { return logged_on_; }
-  bool WideTexts() const { return wide_texts_; }
-  std::uint32_t GenerationFlags() const { return generation_flags_; }
+  std::uint32_t SessionId() const { return sessionId_; }
+  bool LoggedOn() const { return loggedOn_; }
+  bool WideTexts() const { return wideTexts_; }
+  std::uint32_t GenerationFlags() const { return generationFlags_; }
   // 1, 2 or 3; 0 when none is selected.
   int Generation() const;
-  std::uint32_t ClientKind() const { return client_kind_; }
-  std::int32_t BusyRetries() const { return busy_retries_; }
-  const String& DisplayName() const { return display_name_; }
-  const String& ServerFilePath() const { return server_file_path_; }
-  const String& VersionText() const { return version_text_; }
-  const String& RequiredVersionText() const { return required_version_text_; }
-  const TransferText& ClientIdentity() const { return client_identity_; }
-  const TransferText& UserName() const { return user_name_; }
-  const TransferText& DomainName() const { return domain_name_; }
-  const TransferText& SecondIdentity() const { return second_identity_; }
-  const TransferText& ApplicationName() const { return application_name_; }
+  std::uint32_t ClientKind() const { return clientKind_; }
+  std::int32_t BusyRetries() const { return busyRetries_; }
+  const String& DisplayName() const { return displayName_; }
+  const String& ServerFilePath() const { return serverFilePath_; }
+  const String& VersionText() const { return versionText_; }
+  const String& RequiredVersionText() const { return requiredVersionText_; }
+  const TransferText& ClientIdentity() const { return clientIdentity_; }
+  const TransferText& UserName() const { return userName_; }
+  const TransferText& DomainName() const { return domainName_; }
+  const TransferText& SecondIdentity() const { return secondIdentity_; }
+  const TransferText& ApplicationName() const { return applicationName_; }
   CConnectionData* CurrentRecord() const { return current_; }
   CConnectionData* PrimaryRecord() const { return primary_.get(); }
   CConnectionData* PartnerRecord() const { return partner_.get(); }
@@ -248,29 +248,29 @@ class CRdsServer {
   void WriteFailoverFile(const String& primary, const String* lastConnected, const String& partner,
                          const String& partnerIp);
 
-  std::uint32_t session_id_ = 0;
+  std::uint32_t sessionId_ = 0;
   StatusRecord status_;
-  String version_text_;
-  String required_version_text_;
-  String display_name_;
-  String server_file_path_;
-  String client_version_;
-  TransferText application_name_;
-  TransferText user_name_;
-  TransferText domain_name_;
-  TransferText second_identity_;
-  TransferText client_identity_;
-  TransferText client_version_text_;
-  bool logged_on_ = false;
-  bool wide_texts_ = false;
-  std::uint32_t generation_flags_ = 0;
+  String versionText_;
+  String requiredVersionText_;
+  String displayName_;
+  String serverFilePath_;
+  String clientVersion_;
+  TransferText applicationName_;
+  TransferText userName_;
+  TransferText domainName_;
+  TransferText secondIdentity_;
+  TransferText clientIdentity_;
+  TransferText clientVersionText_;
+  bool loggedOn_ = false;
+  bool wideTexts_ = false;
+  std::uint32_t generationFlags_ = 0;
   std::unique_ptr<CConnectionData> primary_;
   std::unique_ptr<CConnectionData> partner_;
   CConnectionData* current_ = nullptr;
-  std::uint32_t client_kind_;
+  std::uint32_t clientKind_;
   std::unique_ptr<std::uint8_t[]> buffer_;
   std::uint32_t capacity_ = 0;
-  std::int32_t busy_retries_;
+  std::int32_t busyRetries_;
   std::shared_ptr<platform::IZorLicenseServer> server_;
   Sleeper* sleeper_;
   std::function<bool(StringView)> resolver_;

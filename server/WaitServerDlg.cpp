@@ -18,26 +18,26 @@ String ReplacePlaceholder(StringView text, StringView placeholder, StringView va
   return out;
 }
 
-CWaitServerDlg::CWaitServerDlg(String serverName) : server_name_(std::move(serverName)) {}
+CWaitServerDlg::CWaitServerDlg(String serverName) : serverName_(std::move(serverName)) {}
 
 CWaitServerDlg::~CWaitServerDlg() {
-  timer_running_ = false;
+  timerRunning_ = false;
 }
 
 void CWaitServerDlg::Open(StringView titleTemplate, StringView countdownPattern) {
-  title_ = ReplacePlaceholder(titleTemplate, u"%1", server_name_);
-  countdown_pattern_.assign(countdownPattern);
-  timer_running_ = true;
+  title_ = ReplacePlaceholder(titleTemplate, u"%1", serverName_);
+  countdownPattern_.assign(countdownPattern);
+  timerRunning_ = true;
 }
 
 String CWaitServerDlg::CountdownText() const {
-  return ReplacePlaceholder(countdown_pattern_, u"%1", Format(u"%d", seconds_left_));
+  return ReplacePlaceholder(countdownPattern_, u"%1", Format(u"%d", secondsLeft_));
 }
 
 bool CWaitServerDlg::Tick() {
-  if (!timer_running_) return false;
-  --seconds_left_;
-  if (seconds_left_ <= 0) {
+  if (!timerRunning_) return false;
+  --secondsLeft_;
+  if (secondsLeft_ <= 0) {
     End(kTryNow);
     return true;
   }
@@ -53,7 +53,7 @@ void CWaitServerDlg::OnCancel() {
 }
 
 void CWaitServerDlg::End(int result) {
-  timer_running_ = false;
+  timerRunning_ = false;
   if (result_ == 0) result_ = result;
 }
 

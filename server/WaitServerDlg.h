@@ -30,12 +30,12 @@ class CWaitServerDlg {
   void OnOk();
   void OnCancel();  // also closing the window
 
-  const String& ServerName() const { return server_name_; }
+  const String& ServerName() const { return serverName_; }
   const String& Title() const { return title_; }
   // The countdown control's text for the seconds left.
   String CountdownText() const;
-  int SecondsLeft() const { return seconds_left_; }
-  bool TimerRunning() const { return timer_running_; }
+  int SecondsLeft() const { return secondsLeft_; }
+  bool TimerRunning() const { return timerRunning_; }
   bool Ended() const { return result_ != 0; }
   // kTryNow or kGiveUp once ended, else 0.
   int Result() const { return result_; }
@@ -43,11 +43,11 @@ class CWaitServerDlg {
  private:
   void End(int result);
 
-  String server_name_;
+  String serverName_;
   String title_;
-  String countdown_pattern_;
-  int seconds_left_ = kStartSeconds;
-  bool timer_running_ = false;
+  String countdownPattern_;
+  int secondsLeft_ = kStartSeconds;
+  bool timerRunning_ = false;
   int result_ = 0;
 };
 

@@ -19,7 +19,7 @@ class CRdsServerQuestions final : public ServerQuestions {
   bool SendsWide(std::int32_t operation) const override {
     return server_.WideTexts() && HasWideVariant(operation);
   }
-  DateTimeValue& FirstLicenseLoad() override { return first_license_load_; }
+  DateTimeValue& FirstLicenseLoad() override { return firstLicenseLoad_; }
 
   std::int32_t QueryNumber(std::int32_t operation, std::int32_t* value, std::int32_t parameter1,
                            std::int32_t parameter2) override;
@@ -39,7 +39,7 @@ class CRdsServerQuestions final : public ServerQuestions {
 
  private:
   CMonitorRdsServer& server_;
-  DateTimeValue first_license_load_;
+  DateTimeValue firstLicenseLoad_;
 };
 
 }  // namespace zor

@@ -24,8 +24,8 @@ std::uint16_t HexAt(std::string_view text, std::size_t pos, std::size_t digits) 
 
 CZorListIntepreter::CZorListIntepreter(std::string_view text, std::uint32_t fieldMask)
     : text_(UpToNul(text)),
-      field_mask_(fieldMask & 0xFFu),
-      record_length_(8 + 4 * static_cast<std::uint32_t>(std::popcount(field_mask_))) {}
+      fieldMask_(fieldMask & 0xFFu),
+      recordLength_(8 + 4 * static_cast<std::uint32_t>(std::popcount(fieldMask_))) {}
 
 CZorListIntepreter::CZorListIntepreter(const char* text, std::uint32_t fieldMask)
     : CZorListIntepreter(
@@ -34,7 +34,7 @@ CZorListIntepreter::CZorListIntepreter(const char* text, std::uint32_t fieldMask
 
 bool CZorListIntepreter::GetItem(std::uint32_t index, LicenseListItem& item) const {
   item = LicenseListItem();
-  const std::uint64_t start = static_cast<std::uint64_t>(index) * record_length_;
+  const std::uint64_t start = static_cast<std::uint64_t>(index) * recordLength_;
   if (text_.empty() || start >= text_.size()) return false;
   std::size_t pos = static_cast<std::size_t>(start);
   item.isSystem = HexAt(text_, pos, 2) != 0;
@@ -44,7 +44,7 @@ bool CZorListIntepreter::GetItem(std::uint32_t index, LicenseListItem& item) con
   std::uint16_t* const values[] = {&item.value01, &item.value02, &item.value04, &item.value08,
                                    &item.value10, &item.value20, &item.value40, &item.value80};
   for (std::uint32_t bit = 0; bit < 8; ++bit) {
-    if ((field_mask_ & (1u << bit)) == 0) continue;
+    if ((fieldMask_ & (1u << bit)) == 0) continue;
     *values[bit] = HexAt(text_, pos, 4);
     pos += 4;
   }

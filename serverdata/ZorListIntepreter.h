@@ -37,7 +37,7 @@ class CZorListIntepreter {
   // A NUL-terminated text, or nullptr for none.
   CZorListIntepreter(const char* text, std::uint32_t fieldMask);
 
-  std::uint32_t RecordLength() const { return record_length_; }
+  std::uint32_t RecordLength() const { return recordLength_; }
 
   // Reads record `index` into `item` (cleared first). False when the record starts at or beyond
   // the end of the text. A record cut short by the end of the text reads only what is there: a
@@ -46,8 +46,8 @@ class CZorListIntepreter {
 
  private:
   std::string_view text_;
-  std::uint32_t field_mask_;
-  std::uint32_t record_length_;
+  std::uint32_t fieldMask_;
+  std::uint32_t recordLength_;
 };
 
 }  // namespace zor

@@ -29,13 +29,13 @@ DateTimeValue ReadDateTime(std::string_view token, bool toLocalTime) {
 
 CZorUserDataIntepreter::CZorUserDataIntepreter(std::string_view text, std::uint32_t fieldMask,
                                                bool hexText)
-    : text_(UpToNul(text)), field_mask_(fieldMask), hex_text_(hexText) {}
+    : text_(UpToNul(text)), fieldMask_(fieldMask), hexText_(hexText) {}
 
 std::int32_t CZorUserDataIntepreter::Parse(_zoruserdata& record, bool toLocalTime) {
   record.Reset();
   const std::string_view text = text_;
   text_ = std::string_view();
-  std::uint32_t mask = field_mask_;
+  std::uint32_t mask = fieldMask_;
   try {
     std::size_t pos = 0;
     while (mask != 0 && pos <= text.size()) {
@@ -60,7 +60,7 @@ void CZorUserDataIntepreter::Assign(_zoruserdata& r, std::uint32_t bit, std::str
                                     bool toLocalTime) const {
   // Texts that travel hex-coded in the wide variant; of those only the names keep their blanks.
   auto name = [&](String& out, bool keepBlanks) {
-    if (hex_text_) {
+    if (hexText_) {
       out = DecodeHexUtf16(token);
     } else {
       out = FromEightBit(keepBlanks ? token : TrimBlanks(token));

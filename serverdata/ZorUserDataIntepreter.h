@@ -48,8 +48,8 @@ class CZorUserDataIntepreter {
               bool toLocalTime) const;
 
   std::string_view text_;
-  std::uint32_t field_mask_;
-  bool hex_text_;
+  std::uint32_t fieldMask_;
+  bool hexText_;
 };
 
 }  // namespace zor

@@ -45,7 +45,7 @@ CMonitorInfoDlg::CMonitorInfoDlg(const platform::ResourceModule* module, QString
 bool CMonitorInfoDlg::OnInitDialog(QString& error) {
   ControlSet controls(Form(), kTemplateId);
   description_ = controls.Bind<QLabel>(kDescription);
-  version_line_ = controls.Bind<QLabel>(kVersion);
+  versionLine_ = controls.Bind<QLabel>(kVersion);
   auto* mail = controls.Bind<QLabel>(kMailLink);
   auto* web = controls.Bind<QLabel>(kWebLink);
   auto* ok = controls.Bind<QPushButton>(1);
@@ -55,9 +55,9 @@ bool CMonitorInfoDlg::OnInitDialog(QString& error) {
   }
   const QString name = ToQ(platform::LoadText(Module(), 1055));
   description_->setText(name.isEmpty() ? QString() : name + QStringLiteral(" x64"));
-  version_line_->setText(version_.isEmpty() ? QString()
-                                            : ToQ(platform::LoadText(Module(), 1028)) +
-                                                  QStringLiteral(" ") + version_);
+  versionLine_->setText(version_.isEmpty() ? QString()
+                                           : ToQ(platform::LoadText(Module(), 1028)) +
+                                                 QStringLiteral(" ") + version_);
   mail_ = new CUrlCtrl(mail, QStringLiteral("mailto:") + mail->text());
   web_ = new CUrlCtrl(web, QString());
   if (auto* icon = qobject_cast<QLabel*>(controls.Find(2745))) {

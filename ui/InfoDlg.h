@@ -39,7 +39,7 @@ class CMonitorInfoDlg : public CBaseDlg {
   // version: the program's FileVersion, empty when it has none.
   CMonitorInfoDlg(const platform::ResourceModule* module, QString version, QWidget* parent);
   QLabel* Description() const { return description_; }
-  QLabel* VersionLine() const { return version_line_; }
+  QLabel* VersionLine() const { return versionLine_; }
   CUrlCtrl* Mail() const { return mail_; }
   CUrlCtrl* Web() const { return web_; }
 
@@ -49,7 +49,7 @@ class CMonitorInfoDlg : public CBaseDlg {
  private:
   QString version_;
   QLabel* description_ = nullptr;
-  QLabel* version_line_ = nullptr;
+  QLabel* versionLine_ = nullptr;
   CUrlCtrl* mail_ = nullptr;
   CUrlCtrl* web_ = nullptr;
 };

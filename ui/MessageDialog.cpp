@@ -15,7 +15,7 @@ CMonitorMessageDialog::CMonitorMessageDialog(const platform::ResourceModule* mod
                                              QWidget* parent)
     : CBaseDlg(module, kTemplateId, 8005, 0, false, parent),
       title_(std::move(title)),
-      text_string_(std::move(text)),
+      textString_(std::move(text)),
       iconId_(iconId),
       plan_(PlanMessageDialog(buttonSet)),
       answer_(plan_.closeAnswer) {}
@@ -52,7 +52,7 @@ bool CMonitorMessageDialog::OnInitDialog(QString& error) {
   const QIcon icon = ModuleIcon(Module(), iconId_);
   if (!icon.isNull()) icon_->setPixmap(icon.pixmap(icon_->size()));
   setWindowTitle(title_);
-  text_->setText(text_string_);
+  text_->setText(textString_);
   text_->setTextFormat(Qt::PlainText);
   Fit();
   return true;
@@ -65,7 +65,7 @@ void CMonitorMessageDialog::Fit() {
   const int growX = std::max(0, titleFont.horizontalAdvance(title_) + frame - width());
   const int textWidth = text_->width() + growX;
   const QRect measured = text_->fontMetrics().boundingRect(
-      QRect(0, 0, textWidth, 10000), Qt::TextWordWrap | Qt::TextExpandTabs, text_string_);
+      QRect(0, 0, textWidth, 10000), Qt::TextWordWrap | Qt::TextExpandTabs, textString_);
   const int growY = std::max(0, measured.height() - text_->height());
   text_->resize(textWidth, text_->height() + growY);
   for (QPushButton* button : {a_, b_, c_}) button->move(button->pos() + QPoint(growX, growY));

@@ -36,7 +36,7 @@ class CMonitorMessageDialog : public CBaseDlg {
   void Fit();
 
   QString title_;
-  QString text_string_;
+  QString textString_;
   int iconId_;
   MessageDialogPlan plan_;
   int answer_;

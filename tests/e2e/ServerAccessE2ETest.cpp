@@ -35,8 +35,8 @@
 #include "server/ServerFile.h"
 #include "server/TransferText.h"
 #include "support/ChildProcess.h"
-#include "support/ScriptedUserInteraction.h"
 #include "support/ScopedInstallDirectories.h"
+#include "support/ScriptedUserInteraction.h"
 #include "support/TempDir.h"
 #include "support/TestCertificates.h"
 
@@ -119,7 +119,7 @@ class TappedObject final : public platform::IZorLicenseServer,
                            public std::enable_shared_from_this<TappedObject> {
  public:
   TappedObject(std::shared_ptr<IZorLicenseServer> inner, std::function<void(std::int32_t)> onCall)
-      : inner_(std::move(inner)), on_call_(std::move(onCall)) {}
+      : inner_(std::move(inner)), onCall_(std::move(onCall)) {}
 
   HRESULT LogOn(std::uint32_t kind, std::string_view identity, std::string_view user,
                 std::string_view domain, std::string_view application, std::string_view version,
@@ -137,13 +137,13 @@ class TappedObject final : public platform::IZorLicenseServer,
   HRESULT Call(std::uint32_t session, std::int32_t operation, std::int32_t parameter1,
                std::int32_t parameter2, std::int32_t* value, std::span<std::uint8_t> buffer,
                std::uint32_t* size, std::int32_t* status) override {
-    on_call_(operation);
+    onCall_(operation);
     return inner_->Call(session, operation, parameter1, parameter2, value, buffer, size, status);
   }
   HRESULT CallGen1(std::uint32_t session, std::int32_t operation, std::int32_t parameter1,
                    std::int32_t* value, std::span<std::uint8_t> buffer, std::int32_t reserved,
                    std::int32_t* status) override {
-    on_call_(operation);
+    onCall_(operation);
     return inner_->CallGen1(session, operation, parameter1, value, buffer, reserved, status);
   }
   HRESULT GetVersion(std::uint32_t* version, std::int32_t* status) override {
@@ -162,26 +162,26 @@ class TappedObject final : public platform::IZorLicenseServer,
 
  private:
   std::shared_ptr<IZorLicenseServer> inner_;
-  std::function<void(std::int32_t)> on_call_;
+  std::function<void(std::int32_t)> onCall_;
 };
 
 class CallTap final : public platform::IRemoteActivator {
  public:
   CallTap(std::shared_ptr<IRemoteActivator> inner, std::function<void(std::int32_t)> onCall)
-      : inner_(std::move(inner)), on_call_(std::move(onCall)) {}
+      : inner_(std::move(inner)), onCall_(std::move(onCall)) {}
 
   HRESULT Activate(StringView address, std::uint32_t context, const platform::AuthInfo* authInfo,
                    const platform::Guid& classId, const platform::Guid& interfaceId,
                    std::shared_ptr<platform::IZorLicenseServer>* object) override {
     std::shared_ptr<platform::IZorLicenseServer> inner;
     const HRESULT hr = inner_->Activate(address, context, authInfo, classId, interfaceId, &inner);
-    *object = inner ? std::make_shared<TappedObject>(inner, on_call_) : nullptr;
+    *object = inner ? std::make_shared<TappedObject>(inner, onCall_) : nullptr;
     return hr;
   }
 
  private:
   std::shared_ptr<IRemoteActivator> inner_;
-  std::function<void(std::int32_t)> on_call_;
+  std::function<void(std::int32_t)> onCall_;
 };
 
 struct Simulator {

@@ -51,7 +51,7 @@ class ScriptedQuestions final : public ServerQuestions {
 
   // The connection is aborted while question number `n` (from 1) is asked: that question and
   // every later one answer 0 with nothing, as after a refused reconnection.
-  void AbortAtQuestion(std::size_t n) { abort_at_ = n; }
+  void AbortAtQuestion(std::size_t n) { abortAt_ = n; }
 
   std::vector<Question> asked;
   bool aborted = false;
@@ -127,7 +127,7 @@ class ScriptedQuestions final : public ServerQuestions {
   Reply Ask(std::int32_t operation, std::int32_t p1, std::int32_t p2, std::int32_t valueIn,
             std::uint32_t size) {
     asked.push_back({operation, p1, p2, valueIn, size});
-    if (abort_at_ != 0 && asked.size() >= abort_at_) aborted = true;
+    if (abortAt_ != 0 && asked.size() >= abortAt_) aborted = true;
     if (aborted) return Reply();
     auto it = replies_.find({operation, p1});
     if (it == replies_.end()) it = replies_.find({operation, kAnyParameter});
@@ -135,7 +135,7 @@ class ScriptedQuestions final : public ServerQuestions {
   }
 
   std::map<std::pair<std::int32_t, std::int32_t>, Reply> replies_;
-  std::size_t abort_at_ = 0;
+  std::size_t abortAt_ = 0;
   std::string buffer_;
 };
 

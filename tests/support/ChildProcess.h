@@ -69,7 +69,7 @@ class ChildProcess {
  public:
   ChildProcess(const std::filesystem::path& program, const std::vector<std::string>& arguments,
                const std::filesystem::path& errorFile = {})
-      : error_file_(errorFile) {
+      : errorFile_(errorFile) {
     int fds[2];
     if (::pipe2(fds, O_CLOEXEC) != 0) return;
     posix_spawn_file_actions_t actions;
@@ -141,7 +141,7 @@ class ChildProcess {
     pid_ = -1;
   }
 
-  std::string ErrorOutput() const { return TempDir::Read(error_file_); }
+  std::string ErrorOutput() const { return TempDir::Read(errorFile_); }
 
  private:
   // False at the end of the output or when the deadline passed.
@@ -167,7 +167,7 @@ class ChildProcess {
   int output_ = -1;
   bool eof_ = false;
   std::string pending_;
-  std::filesystem::path error_file_;
+  std::filesystem::path errorFile_;
 };
 
 // Shell commands run in the background, their output where the command sends it. Every one still

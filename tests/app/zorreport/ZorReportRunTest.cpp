@@ -82,7 +82,7 @@ std::string LogFile(const std::vector<std::u16string>& lines) {
 
 class ZorReportRunTest : public ::testing::Test {
  protected:
-  ZorReportRunTest() : registry_scope_(registry_) {
+  ZorReportRunTest() : registryScope_(registry_) {
     module_ = TestModule();
     SetSystemClock(&clock_);
     logs_ = dir_.path() / "logs";
@@ -124,9 +124,9 @@ class ZorReportRunTest : public ::testing::Test {
   test::TempDir dir_;
   std::filesystem::path logs_;
   platform::MemoryRegistry registry_;  // no ZOR installation
-  test::ScopedSystemRegistry registry_scope_;
+  test::ScopedSystemRegistry registryScope_;
   RegistryInstallDirectories directories_;
-  test::ScopedInstallDirectories directories_scope_{directories_};
+  test::ScopedInstallDirectories directoriesScope_{directories_};
   FixedClock clock_{DateTimeValue::FromParts(2024, 6, 15, 10, 0, 0)};
   std::unique_ptr<platform::ResourceModule> module_;
   const NameSource* names_ = nullptr;  // no name table
