@@ -1,0 +1,125 @@
+#include "app/zorcheck/CheckSwitches.h"
+
+#include <cerrno>
+#include <cstdlib>
+
+namespace zor {
+
+const char* const kCheckUsage =
+    "usage: zor-check -H SERVER [--check server|license-end|usage|borrow] [--item ITEM]\n"
+    "                 [--percent] [-w RANGE] [-c RANGE] [-t SECONDS]\n"
+    "  -H, --server SERVER   the server's name (its server file) or address\n"
+    "  --check MODE          server: it answers, and which member of a pair does (default);\n"
+    "                        license-end: days until the license ends (default -w 30: -c 7:);\n"
+    "                        usage: licenses in use against the total;\n"
+    "                        borrow: licenses borrowed against the borrow limit\n"
+    "  --item ITEM           all (default), system:N, module:N or a system's or module's name\n"
+    "  --percent             usage and borrowing as a percentage instead of a count\n"
+    "  -w, --warning RANGE   warning range: 10, 10:, ~:10, 10:20 or @10:20\n"
+    "  -c, --critical RANGE  critical range, written alike\n"
+    "  -t, --timeout SECONDS give up after this many seconds (UNKNOWN); default 10\n"
+    "Exit status: 0 OK, 1 WARNING, 2 CRITICAL, 3 UNKNOWN.\n";
+
+namespace {
+
+struct Option {
+  const char* shortName;  // nullptr: none
+  const char* longName;
+  bool takesValue;
+};
+
+constexpr Option kOptions[] = {
+    {"-H", "--server", true},      {"-w", "--warning", true},  {"-c", "--critical", true},
+    {"-t", "--timeout", true},     {nullptr, "--check", true}, {nullptr, "--item", true},
+    {nullptr, "--percent", false},
+};
+
+bool ParseSeconds(const std::string& text, int& seconds) {
+  char* end = nullptr;
+  errno = 0;
+  const long value = std::strtol(text.c_str(), &end, 10);
+  if (text.empty() || errno != 0 || *end != '\0' || value < 1 || value > 3600) return false;
+  seconds = static_cast<int>(value);
+  return true;
+}
+
+}  // namespace
+
+std::optional<CheckSwitches> ParseCheckSwitches(const std::vector<std::string>& arguments,
+                                                std::string& error) {
+  CheckSwitches switches;
+  std::string warning;
+  std::string critical;
+  for (std::size_t i = 0; i < arguments.size(); ++i) {
+    const std::string& argument = arguments[i];
+    const Option* option = nullptr;
+    std::optional<std::string> value;
+    for (const Option& candidate : kOptions) {
+      const std::string longName = candidate.longName;
+      if (argument == longName ||
+          (candidate.shortName != nullptr && argument == candidate.shortName)) {
+        option = &candidate;
+      } else if (candidate.takesValue && argument.rfind(longName + "=", 0) == 0) {
+        option = &candidate;
+        value = argument.substr(longName.size() + 1);
+      } else if (candidate.takesValue && candidate.shortName != nullptr && argument.size() > 2 &&
+                 argument.rfind(candidate.shortName, 0) == 0) {
+        option = &candidate;
+        value = argument.substr(2);
+      }
+      if (option != nullptr) break;
+    }
+    if (option == nullptr) {
+      error = "unknown switch '" + argument + "'";
+      return std::nullopt;
+    }
+    const std::string name = option->longName;
+    if (option->takesValue && !value) {
+      if (i + 1 >= arguments.size()) {
+        error = name + " needs a value";
+        return std::nullopt;
+      }
+      value = arguments[++i];
+    }
+    if (name == "--server") {
+      switches.server = *value;
+    } else if (name == "--warning") {
+      warning = *value;
+    } else if (name == "--critical") {
+      critical = *value;
+    } else if (name == "--timeout") {
+      if (!ParseSeconds(*value, switches.timeoutSeconds)) {
+        error = "the timeout '" + *value + "' is no number of seconds from 1 to 3600";
+        return std::nullopt;
+      }
+    } else if (name == "--check") {
+      const auto mode = monitoring::ParseCheckMode(*value);
+      if (!mode) {
+        error = "unknown check '" + *value + "' (server, license-end, usage or borrow)";
+        return std::nullopt;
+      }
+      switches.request.mode = *mode;
+    } else if (name == "--item") {
+      switches.request.item = *value;
+    } else {
+      switches.request.percent = true;
+    }
+  }
+  if (switches.server.empty()) {
+    error = "no server given (-H SERVER)";
+    return std::nullopt;
+  }
+  if (switches.request.mode == monitoring::CheckMode::LicenseEnd) {
+    if (warning.empty()) warning = monitoring::kLicenseEndWarning;
+    if (critical.empty()) critical = monitoring::kLicenseEndCritical;
+  }
+  for (auto [text, range] : {std::pair{&warning, &switches.request.warning},
+                             std::pair{&critical, &switches.request.critical}}) {
+    if (text->empty()) continue;
+    *range = monitoring::ParseThresholdRange(*text, error);
+    if (!*range) return std::nullopt;
+  }
+  return switches;
+}
+
+}  // namespace zor
