@@ -23,7 +23,7 @@ class Writer {
     }
     if (labels.size() != 0) text_ += "}";
     char number[64];
-    std::snprintf(number, sizeof number, " %.17g\n", value);
+    std::snprintf(number, sizeof number, " %.15g\n", value);
     text_ += number;
   }
   std::string Take() { return std::move(text_); }
@@ -103,7 +103,8 @@ std::string RenderMetrics(const ServerSnapshot& latest, const ServerSnapshot* la
           static_cast<double>(good.connections[kind]));
     }
     ItemFamily(out, good, "zor_license_in_use", "Licenses of an item in use.", &ItemUsage::inUse);
-    ItemFamily(out, good, "zor_license_total", "Licenses of an item in all.", &ItemUsage::total);
+    ItemFamily(out, good, "zor_licenses", "Licenses of an item in all (its total).",
+               &ItemUsage::total);
     ItemFamily(out, good, "zor_license_borrowed", "Licenses of an item borrowed.",
                &ItemUsage::borrowed);
     ItemFamily(out, good, "zor_license_borrow_limit", "Licenses of an item that may be borrowed.",

@@ -82,7 +82,8 @@ int main(int argc, char** argv) {
       // Stopped before the verdict is printed, so that only one line is ever written.
       const Watchdog watchdog(switches->timeoutSeconds,
                               "ZOR UNKNOWN - no answer from " + switches->server + " within " +
-                                  std::to_string(switches->timeoutSeconds) + " seconds\n");
+                                  std::to_string(switches->timeoutSeconds) +
+                                  (switches->timeoutSeconds == 1 ? " second\n" : " seconds\n"));
       zor::CLITFile nameTable;
       zor::StartMonitoringProgram(manager, nameTable);
       const zor::CLITNameSource names(nameTable);

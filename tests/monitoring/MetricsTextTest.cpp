@@ -52,11 +52,11 @@ TEST(MetricsTextTest, ADownServerKeepsTheLastAnswersAndNeverPolledHasNone) {
   down.serverName = "ZORSRV01";
   const std::string stale = RenderMetrics(down, &good, MetricsFormat::Prometheus);
   EXPECT_NE(stale.find("zor_up{server=\"ZORSRV01\"} 0\n"), std::string::npos);
-  EXPECT_NE(stale.find("zor_license_total{"), std::string::npos);
+  EXPECT_NE(stale.find("zor_licenses{"), std::string::npos);
   const std::string never = RenderMetrics(down, nullptr, MetricsFormat::Prometheus);
   EXPECT_NE(never.find("zor_last_successful_poll_timestamp_seconds{server=\"ZORSRV01\"} 0\n"),
             std::string::npos);
-  EXPECT_EQ(never.find("zor_license_total"), std::string::npos);
+  EXPECT_EQ(never.find("zor_licenses"), std::string::npos);
   EXPECT_EQ(never.find("zor_server_role"), std::string::npos);
 }
 

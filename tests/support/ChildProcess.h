@@ -130,6 +130,8 @@ class ChildProcess {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
 
+  pid_t Pid() const { return pid_; }
+
   void Signal(int signal) {
     if (pid_ > 0) ::kill(pid_, signal);
   }

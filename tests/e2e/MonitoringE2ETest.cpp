@@ -1,0 +1,426 @@
+// End to end: the built zor-check and zor-exporter against the built zor-simulator on loopback
+// ports, in a settings store prepared by the built zor-setup. Every wait is bounded and every
+// started process is ended by the fixture.
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <regex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "support/ChildProcess.h"
+#include "support/TempDir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using zor::test::BuiltProgram;
+using zor::test::ChildProcess;
+
+constexpr auto kProcessTimeout = 30s;
+
+// A server whose license ends in 20 days, with one system and one module in use.
+constexpr const char* kScenario = R"([server]
+name = MONSRV
+end-date = today+20
+[packet 1]
+name = Office
+system 1 = total 10, inuse 7, borrowed 1, limit 2
+module 2 = total 4, inuse 4
+)";
+
+std::size_t Count(const std::string& text, const std::string& part) {
+  std::size_t n = 0;
+  for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+  return n;
+}
+
+// A loopback port nobody listens on (bound and released at once).
+int UnusedPort() {
+  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof address;
+  int port = 0;
+  if (fd >= 0 && ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+      ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0) {
+    port = ntohs(address.sin_port);
+  }
+  if (fd >= 0) ::close(fd);
+  return port;
+}
+
+// One GET of a loopback HTTP endpoint: the whole response, head and body.
+std::string HttpGet(int port, const std::string& path, const std::string& accept = "") {
+  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(static_cast<std::uint16_t>(port));
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  std::string response;
+  if (fd >= 0 && ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
+    const std::string request = "GET " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\n" +
+                                (accept.empty() ? "" : "Accept: " + accept + "\r\n") +
+                                "Connection: close\r\n\r\n";
+    if (::send(fd, request.data(), request.size(), MSG_NOSIGNAL) ==
+        static_cast<ssize_t>(request.size())) {
+      char chunk[16384];
+      for (ssize_t n; (n = ::read(fd, chunk, sizeof chunk)) > 0;) {
+        response.append(chunk, static_cast<std::size_t>(n));
+      }
+    }
+  }
+  if (fd >= 0) ::close(fd);
+  return response;
+}
+
+// Resident memory of a process in kB.
+long ResidentKb(pid_t pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.rfind("VmRSS:", 0) == 0) return std::atol(line.c_str() + 6);
+  }
+  return -1;
+}
+
+// A listener that answers every connection with bytes no server sends, then hangs up.
+class GarbageServer {
+ public:
+  GarbageServer() {
+    fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    if (fd_ < 0 || ::bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        ::listen(fd_, 8) != 0 ||
+        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+      return;
+    }
+    port_ = ntohs(address.sin_port);
+    thread_ = std::thread([this] {
+      for (;;) {
+        const int client = ::accept(fd_, nullptr, nullptr);
+        if (client < 0 || stopping_) {
+          if (client >= 0) ::close(client);
+          return;
+        }
+        static const char kJunk[] = "\x17\x03\x03 garbage, not a frame \xff\xfe\x00\x01\r\n\r\n";
+        (void)::send(client, kJunk, sizeof kJunk, MSG_NOSIGNAL);
+        ::close(client);
+      }
+    });
+  }
+  ~GarbageServer() {
+    stopping_ = true;
+    ::shutdown(fd_, SHUT_RDWR);
+    if (thread_.joinable()) thread_.join();
+    if (fd_ >= 0) ::close(fd_);
+  }
+  GarbageServer(const GarbageServer&) = delete;
+  GarbageServer& operator=(const GarbageServer&) = delete;
+  int Port() const { return port_; }
+
+ private:
+  int fd_ = -1;
+  int port_ = 0;
+  std::atomic<bool> stopping_{false};
+  std::thread thread_;
+};
+
+struct Outcome {
+  int status = -1;
+  std::string out;
+};
+
+class MonitoringE2E : public testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_FALSE(BuiltProgram("zor-check").empty());
+    ASSERT_FALSE(BuiltProgram("zor-exporter").empty());
+    ASSERT_FALSE(BuiltProgram("zor-simulator").empty());
+    ::setenv("ZOR_REGISTRY_DIR", (dir_.str() + "/registry").c_str(), 1);
+    fs::create_directories(dir_.path() / "registry");
+    fs::create_directories(dir_.path() / "data");
+    ChildProcess setup(BuiltProgram("zor-setup"), {}, dir_.path() / "setup.err");
+    ASSERT_EQ(setup.Finish(kProcessTimeout), 0) << setup.ErrorOutput();
+    // Server files are looked for in the common data root, which points into the test's folder.
+    std::ofstream(dir_.path() / "registry" / "HKLM.reg", std::ios::app)
+        << "\n[Software\\TALVO\\OVK\\InstallInfo\\Directories]\n\"DataRoot\"=\"" << dir_.str()
+        << "/data/\"\n";
+  }
+
+  void TearDown() override { ::unsetenv("ZOR_REGISTRY_DIR"); }
+
+  // Starts a simulator of the scenario under a name of the test; its port, or 0.
+  int StartServer(const std::string& name, const std::string& scenario,
+                  std::vector<std::string> arguments = {}, int port = 0) {
+    dir_.Write(name + ".scenario", scenario);
+    std::vector<std::string> all{"--scenario",   dir_.str() + "/" + name + ".scenario",
+                                 "--port",       std::to_string(port),
+                                 "--log",        dir_.str() + "/" + name + ".log",
+                                 "--report-dir", dir_.str() + "/" + name + "-logs"};
+    all.insert(all.end(), arguments.begin(), arguments.end());
+    auto& process = processes_[name];
+    process = std::make_unique<ChildProcess>(BuiltProgram("zor-simulator"), all,
+                                             dir_.path() / (name + ".err"));
+    const auto line = process->WaitForLine("listening on ", kProcessTimeout);
+    return line ? std::stoi(line->substr(13)) : 0;
+  }
+
+  std::string ServerLog(const std::string& name) const {
+    return zor::test::TempDir::Read(dir_.path() / (name + ".log"));
+  }
+
+  // The server file of `name`: its address, and the partner's when there is one.
+  void WriteServerFile(const std::string& name, int port, int partnerPort = 0) {
+    const std::string address = "127.0.0.1:" + std::to_string(port);
+    const std::string partner = partnerPort ? "127.0.0.1:" + std::to_string(partnerPort) : "";
+    const std::string text = "[RdsServer]\r\nNetworkAddress=" + address +
+                             "\r\n[ZorPartner]\r\nNetworkAddress=" + partner +
+                             "\r\nIPAddress=" + (partnerPort ? "127.0.0.1" : "") +
+                             "\r\n[LastConnected]\r\nNetworkAddress=" + address + "\r\n";
+    std::string bytes = "\xFF\xFE";
+    for (char c : text) {
+      bytes.push_back(c);
+      bytes.push_back('\0');
+    }
+    dir_.Write("data/SRV-" + name + ".QRV", bytes);
+  }
+
+  Outcome Check(std::vector<std::string> arguments) {
+    ChildProcess check(BuiltProgram("zor-check"), arguments, dir_.path() / "check.err");
+    Outcome o;
+    o.status = check.Finish(kProcessTimeout, &o.out);
+    return o;
+  }
+
+  zor::test::TempDir dir_;
+  std::map<std::string, std::unique_ptr<ChildProcess>> processes_;
+};
+
+// The check's line with the measured time of an answer made a constant.
+std::string WithoutTime(const std::string& text) {
+  return std::regex_replace(text, std::regex("'time'=[0-9.]+s"), "'time'=Ts");
+}
+
+std::string DateInDays(int days) {
+  const std::time_t t = std::time(nullptr) + days * 86400;
+  std::tm parts{};
+  gmtime_r(&t, &parts);
+  char text[16];
+  std::strftime(text, sizeof text, "%Y-%m-%d", &parts);
+  return text;
+}
+
+TEST_F(MonitoringE2E, CheckGivesEachStateWithItsLine) {
+  const int port = StartServer("MONSRV", kScenario, {"--role", "standalone"});
+  ASSERT_NE(port, 0);
+  WriteServerFile("MONSRV", port);
+  const std::string address = "127.0.0.1:" + std::to_string(port);
+  // The end is at midnight 20 days ahead: 19 whole days and some hours are left.
+  const std::string end = DateInDays(20);
+  const struct {
+    std::vector<std::string> arguments;
+    int status;
+    std::string out;
+  } cases[] = {
+      {{}, 0, "ZOR OK - MONSRV answers at " + address + " (standalone) | 'time'=Ts;;;0;\n"},
+      {{"--check", "license-end"},
+       1,
+       "ZOR WARNING - the license of MONSRV ends in 19 days (" + end +
+           ") | 'days_left'=19;30:;7:;;\n"},
+      {{"--check", "license-end", "-w", "10:", "-c", "5:"},
+       0,
+       "ZOR OK - the license of MONSRV ends in 19 days (" + end + ") | 'days_left'=19;10:;5:;;\n"},
+      {{"--check=license-end", "--critical=25:"},
+       2,
+       "ZOR CRITICAL - the license of MONSRV ends in 19 days (" + end +
+           ") | 'days_left'=19;30:;25:;;\n"},
+      {{"--check", "usage", "--item", "<System 1>", "-w", "6", "-c", "8"},
+       1,
+       "ZOR WARNING - <System 1>: 7 of 10 in use | '<System 1>'=7;6;8;0;10\n"},
+      {{"--check", "usage", "--item", "module:2", "--percent", "-c", "~:90"},
+       2,
+       "ZOR CRITICAL - <Module 2>: 4 of 4 in use (100%) | '<Module 2>'=100%;;~:90;0;100\n"},
+      {{"--check", "borrow", "--item", "system:1", "-w", "0"},
+       1,
+       "ZOR WARNING - <System 1>: 1 of 2 borrowed | '<System 1>'=1;0;;0;2\n"},
+      {{"--check", "usage"},
+       0,
+       "ZOR OK - 11 of 14 in use over 2 systems and modules | '<System 1>'=7;;;0;10 "
+       "'<Module 2>'=4;;;0;4\n"},
+      {{"--check", "usage", "--item", "Plotter"},
+       3,
+       "ZOR UNKNOWN - no system or module 'Plotter' on MONSRV\n"},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> arguments{"-H", "MONSRV"};
+    arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+    const Outcome o = Check(arguments);
+    EXPECT_EQ(o.status, c.status) << o.out;
+    EXPECT_EQ(WithoutTime(o.out), c.out);
+  }
+  // Every check logged off.
+  const std::string log = ServerLog("MONSRV");
+  EXPECT_EQ(Count(log, "\nlogon "), std::size(cases)) << log;
+  EXPECT_EQ(Count(log, "\nlogoff "), std::size(cases)) << log;
+}
+
+TEST_F(MonitoringE2E, UnlimitedLicenseIsOk) {
+  std::string scenario = kScenario;
+  scenario.replace(scenario.find("today+20"), 8, "none");
+  const int port = StartServer("MONSRV", scenario, {"--role", "standalone"});
+  ASSERT_NE(port, 0);
+  WriteServerFile("MONSRV", port);
+  const Outcome o = Check({"-H", "MONSRV", "--check", "license-end"});
+  EXPECT_EQ(o.status, 0);
+  EXPECT_EQ(o.out, "ZOR OK - the license of MONSRV does not end\n");
+}
+
+TEST_F(MonitoringE2E, BadInputAndUnreachableOrGarbledServersAreUnknownWithAClearLine) {
+  // Switches that do not parse: the reason, then the usage; nothing is asked.
+  Outcome o = Check({"-H", "MONSRV", "-w", "ten"});
+  EXPECT_EQ(o.status, 3);
+  EXPECT_EQ(
+      o.out.substr(0, o.out.find('\n') + 1),
+      "ZOR UNKNOWN - the threshold 'ten' is no range (write 10, 10:, ~:10, 10:20 or @10:20)\n");
+  EXPECT_NE(o.out.find("usage: zor-check -H SERVER"), std::string::npos);
+  o = Check({"--check", "usage"});
+  EXPECT_EQ(o.status, 3);
+  EXPECT_EQ(o.out.substr(0, o.out.find('\n') + 1), "ZOR UNKNOWN - no server given (-H SERVER)\n");
+
+  // Nobody listens: the server check is critical, the others cannot tell.
+  WriteServerFile("DEADSRV", UnusedPort());
+  o = Check({"-H", "DEADSRV", "--check", "usage"});
+  EXPECT_EQ(o.status, 3) << o.out;
+  EXPECT_EQ(o.out.rfind("ZOR UNKNOWN - DEADSRV does not answer: [QAV", 0), 0u) << o.out;
+  EXPECT_EQ(Count(o.out, "\n"), 1u) << o.out;
+  o = Check({"-H", "DEADSRV"});
+  EXPECT_EQ(o.status, 2) << o.out;
+  EXPECT_EQ(o.out.rfind("ZOR CRITICAL - DEADSRV does not answer: [QAV", 0), 0u) << o.out;
+
+  // Something answers, but not as a server does.
+  GarbageServer garbage;
+  ASSERT_NE(garbage.Port(), 0);
+  WriteServerFile("JUNKSRV", garbage.Port());
+  o = Check({"-H", "JUNKSRV", "--check", "license-end"});
+  EXPECT_EQ(o.status, 3) << o.out;
+  EXPECT_EQ(o.out.rfind("ZOR UNKNOWN - JUNKSRV does not answer: [QAV", 0), 0u) << o.out;
+  EXPECT_EQ(Count(o.out, "\n"), 1u) << o.out;
+}
+
+TEST_F(MonitoringE2E, ASlowServerEndsInItsOwnTimeout) {
+  std::string scenario = kScenario;
+  scenario.replace(scenario.find("end-date"), 0, "delay-operation = 13016\ndelay-ms = 20000\n");
+  const int port = StartServer("SLOWSRV", scenario, {"--role", "standalone"});
+  ASSERT_NE(port, 0);
+  WriteServerFile("SLOWSRV", port);
+  const Outcome o = Check({"-H", "SLOWSRV", "-t", "1"});
+  EXPECT_EQ(o.status, 3);
+  EXPECT_EQ(o.out, "ZOR UNKNOWN - no answer from SLOWSRV within 1 second\n");
+  EXPECT_NE(ServerLog("SLOWSRV").find("delaying operation="), std::string::npos);
+}
+
+TEST_F(MonitoringE2E, FailoverPairReportsTheActiveMember) {
+  int primary = 0;
+  int standby = 0;
+  for (int attempt = 0; attempt < 3 && standby == 0; ++attempt) {
+    const std::string first = std::to_string(UnusedPort());
+    const std::string second = std::to_string(UnusedPort());
+    const std::string scenario = std::string(kScenario) +
+                                 "[failover]\nprimary = 127.0.0.1:" + first +
+                                 "\nstandby = 127.0.0.1:" + second +
+                                 "\nstandby-ip = 127.0.0.1\nprimary-address = 127.0.0.1:" + first +
+                                 "\nstandby-active = auto\n";
+    primary = StartServer("primary", scenario, {"--role", "primary"}, std::stoi(first));
+    if (primary != 0) {
+      standby = StartServer("standby", scenario, {"--role", "standby"}, std::stoi(second));
+    }
+  }
+  ASSERT_NE(standby, 0);
+  WriteServerFile("PAIRSRV", primary, standby);
+
+  Outcome o = Check({"-H", "PAIRSRV"});
+  EXPECT_EQ(o.status, 0) << o.out;
+  EXPECT_EQ(WithoutTime(o.out), "ZOR OK - PAIRSRV answers at 127.0.0.1:" + std::to_string(primary) +
+                                    " (primary, active) | 'time'=Ts;;;0;\n");
+
+  processes_["primary"]->Kill();
+  // The standby takes over once it sees the primary gone (it looks once a second).
+  const std::string expected = "ZOR OK - PAIRSRV answers at 127.0.0.1:" + std::to_string(standby) +
+                               " (standby, active) | 'time'=Ts;;;0;\n";
+  for (int attempt = 0; attempt < 20; ++attempt) {
+    o = Check({"-H", "PAIRSRV"});
+    if (o.status == 0) break;
+    std::this_thread::sleep_for(250ms);
+  }
+  EXPECT_EQ(o.status, 0) << o.out;
+  EXPECT_EQ(WithoutTime(o.out), expected);
+}
+
+TEST_F(MonitoringE2E, ExporterUnderManyScrapesAsksOnlyOnItsPeriodAndKeepsItsMemory) {
+  const int port = StartServer("MONSRV", kScenario, {"--role", "standalone"});
+  ASSERT_NE(port, 0);
+  WriteServerFile("MONSRV", port);
+  ChildProcess exporter(
+      BuiltProgram("zor-exporter"),
+      {"-H", "MONSRV", "--port", "0", "--poll-period", "1", "--min-poll-period", "1"},
+      dir_.path() / "exporter.err");
+  const auto line = exporter.WaitForLine("listening on 127.0.0.1:", kProcessTimeout);
+  ASSERT_TRUE(line) << exporter.ErrorOutput();
+  const int http = std::stoi(line->substr(line->rfind(':') + 1));
+  // The first poll's answers.
+  std::string metrics;
+  for (int i = 0; i < 500 && metrics.find("zor_up{server=\"MONSRV\"} 1") == std::string::npos;
+       ++i) {
+    metrics = HttpGet(http, "/metrics");
+    std::this_thread::sleep_for(20ms);
+  }
+  ASSERT_NE(metrics.find("zor_up{server=\"MONSRV\"} 1"), std::string::npos) << metrics;
+  EXPECT_NE(metrics.find("Content-Type: text/plain; version=0.0.4"), std::string::npos);
+  EXPECT_NE(
+      metrics.find("zor_license_in_use{server=\"MONSRV\",kind=\"system\",number=\"1\","
+                   "name=\"<System 1>\",packet=\"1\",packet_name=\"Office\",pool=\"false\"} 7"),
+      std::string::npos)
+      << metrics;
+  const std::string open = HttpGet(http, "/metrics", "application/openmetrics-text; version=1.0.0");
+  EXPECT_NE(open.find("Content-Type: application/openmetrics-text"), std::string::npos);
+  EXPECT_EQ(open.substr(open.size() - 6), "# EOF\n");
+
+  // Warm up the endpoint's threads and buffers, then measure.
+  for (int i = 0; i < 300; ++i) ASSERT_FALSE(HttpGet(http, "/metrics").empty());
+  const long before = ResidentKb(exporter.Pid());
+  const std::size_t logonsBefore = Count(ServerLog("MONSRV"), "\nlogon ");
+  const auto start = std::chrono::steady_clock::now();
+  constexpr int kScrapes = 3000;
+  for (int i = 0; i < kScrapes; ++i) ASSERT_FALSE(HttpGet(http, "/metrics").empty());
+  const double seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  const long after = ResidentKb(exporter.Pid());
+  const std::size_t polls = Count(ServerLog("MONSRV"), "\nlogon ") - logonsBefore;
+
+  // One poll a second at most, whatever the scrapes; each poll logs off again.
+  EXPECT_LE(polls, static_cast<std::size_t>(seconds) + 1) << kScrapes << " scrapes in " << seconds;
+  EXPECT_LE(after - before, 1024) << "resident kB before " << before << ", after " << after;
+  exporter.Signal(SIGTERM);
+  EXPECT_EQ(exporter.Finish(kProcessTimeout), 0) << exporter.ErrorOutput();
+  const std::string log = ServerLog("MONSRV");
+  EXPECT_EQ(Count(log, "\nlogon "), Count(log, "\nlogoff ")) << log;
+}
+
+}  // namespace
