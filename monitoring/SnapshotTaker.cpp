@@ -7,6 +7,7 @@
 #include "foundation/DateTime.h"
 #include "foundation/StatusCodes.h"
 #include "server/LicenseMessage.h"
+#include "server/MessageIds.h"
 #include "server/ServerFile.h"
 #include "serverdata/ConnectionLoader.h"
 #include "serverdata/LicenseDataLoader.h"
@@ -19,10 +20,36 @@ constexpr std::int32_t kFailoverQuestion = 3016;
 constexpr std::int32_t kRolePrimary = 100;
 constexpr std::int32_t kRoleStandby = 201;
 
-void Fail(ServerSnapshot& snapshot, std::int32_t status) {
+void FailureText(ServerSnapshot& snapshot, std::int32_t status, const CMonitorManagerCL& manager,
+                 const String& serverName);
+
+// The monitor's own message for the failure, on one line, with its number.
+void Fail(ServerSnapshot& snapshot, std::int32_t status, const CMonitorManagerCL& manager,
+          const String& serverName) {
   snapshot.up = false;
   snapshot.status = status;
-  snapshot.failure = ToUtf8(StatusText(status));
+  snapshot.failure = "out of memory";
+  try {
+    FailureText(snapshot, status, manager, serverName);
+  } catch (const std::bad_alloc&) {
+    // The status still tells the failure.
+  }
+}
+
+void FailureText(ServerSnapshot& snapshot, std::int32_t status, const CMonitorManagerCL& manager,
+                 const String& serverName) {
+  CMonitorLicenseMessage message(manager.ResourceModule());
+  message.Build(status, kCaptionServer, {serverName, std::nullopt, std::nullopt, std::nullopt});
+  std::string text;
+  for (const char c : ToUtf8(message.Text())) {
+    if (c == '\r' || c == '\n' || c == '\t') {
+      if (!text.empty() && text.back() != ' ') text += ' ';
+    } else {
+      text += c;
+    }
+  }
+  while (!text.empty() && text.back() == ' ') text.pop_back();
+  snapshot.failure = text + " (" + ToUtf8(CLicenseMessageBase::MessageNumber(status)) + ")";
 }
 
 void AddItems(const CMapLicenseItemData& map, std::vector<ItemUsage>& items) {
@@ -136,7 +163,7 @@ ServerSnapshot TakeSnapshot(CMonitorManagerCL& manager, const String& serverName
     snapshot.serverName = ToUtf8(serverName);
     CMonitorRdsServer* server = manager.NewServer();
     if (server == nullptr) {
-      Fail(snapshot, kStatusOutOfMemory);
+      Fail(snapshot, kStatusOutOfMemory, manager, serverName);
     } else {
       // Unattended: kept credentials only, no prompt, no countdown for a lost server.
       server->SetSilent(true);
@@ -144,19 +171,19 @@ ServerSnapshot TakeSnapshot(CMonitorManagerCL& manager, const String& serverName
       description.FindServerFile();
       const std::int32_t connected = server->ConnectServerFile(description);
       if (connected != 0) {
-        Fail(snapshot, connected);
+        Fail(snapshot, connected, manager, serverName);
       } else {
         const MonitorIdentity self{manager.ApplicationName(), manager.ProgramVersion()};
         AskConnected(*server, names, self, snapshot);
         if (server->AbortState() != 0) {
-          Fail(snapshot, server->AbortState());
+          Fail(snapshot, server->AbortState(), manager, serverName);
         } else {
           snapshot.up = true;
         }
       }
     }
   } catch (const std::bad_alloc&) {
-    Fail(snapshot, kStatusOutOfMemory);
+    Fail(snapshot, kStatusOutOfMemory, manager, serverName);
   }
   // Logged off on every way out.
   manager.CloseServer();

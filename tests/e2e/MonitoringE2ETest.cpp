@@ -308,11 +308,21 @@ TEST_F(MonitoringE2E, BadInputAndUnreachableOrGarbledServersAreUnknownWithAClear
   WriteServerFile("DEADSRV", UnusedPort());
   o = Check({"-H", "DEADSRV", "--check", "usage"});
   EXPECT_EQ(o.status, 3) << o.out;
-  EXPECT_EQ(o.out.rfind("ZOR UNKNOWN - DEADSRV does not answer: [QAV", 0), 0u) << o.out;
+  EXPECT_EQ(
+      o.out.rfind(
+          "ZOR UNKNOWN - DEADSRV does not answer: The communication with the ZOR server failed.",
+          0),
+      0u)
+      << o.out;
   EXPECT_EQ(Count(o.out, "\n"), 1u) << o.out;
   o = Check({"-H", "DEADSRV"});
   EXPECT_EQ(o.status, 2) << o.out;
-  EXPECT_EQ(o.out.rfind("ZOR CRITICAL - DEADSRV does not answer: [QAV", 0), 0u) << o.out;
+  EXPECT_EQ(
+      o.out.rfind(
+          "ZOR CRITICAL - DEADSRV does not answer: The communication with the ZOR server failed.",
+          0),
+      0u)
+      << o.out;
 
   // Something answers, but not as a server does.
   GarbageServer garbage;
@@ -320,7 +330,12 @@ TEST_F(MonitoringE2E, BadInputAndUnreachableOrGarbledServersAreUnknownWithAClear
   WriteServerFile("JUNKSRV", garbage.Port());
   o = Check({"-H", "JUNKSRV", "--check", "license-end"});
   EXPECT_EQ(o.status, 3) << o.out;
-  EXPECT_EQ(o.out.rfind("ZOR UNKNOWN - JUNKSRV does not answer: [QAV", 0), 0u) << o.out;
+  EXPECT_EQ(
+      o.out.rfind(
+          "ZOR UNKNOWN - JUNKSRV does not answer: The communication with the ZOR server failed.",
+          0),
+      0u)
+      << o.out;
   EXPECT_EQ(Count(o.out, "\n"), 1u) << o.out;
 }
 

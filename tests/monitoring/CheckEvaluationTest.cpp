@@ -4,6 +4,7 @@
 
 #include "app/zorcheck/CheckSwitches.h"
 #include "monitoring/CheckEvaluation.h"
+#include "monitoring/SnapshotTaker.h"
 
 namespace zor::monitoring {
 namespace {
@@ -102,6 +103,13 @@ TEST(CheckEvaluationTest, AServerThatDoesNotAnswer) {
   for (const char* mode : {"license-end", "usage", "borrow"}) {
     EXPECT_EQ(Check({"--check", mode}, s).state, CheckState::Unknown) << mode;
   }
+}
+
+TEST(CheckEvaluationTest, NegativeCountersAreNoAnswer) {
+  ServerSnapshot s = Sample();
+  EXPECT_EQ(ImplausibleAnswer(s), "");
+  s.items[2].inUse = -3;
+  EXPECT_EQ(ImplausibleAnswer(s), "the server gave negative counters for Viewer");
 }
 
 TEST(CheckSwitchesTest, BadCommandLinesAreRefusedWithTheReason) {
