@@ -5,6 +5,7 @@
 
 #include "foundation/Format.h"
 #include "platform/FileSystem.h"
+#include "platform/InstalledDataFolder.h"
 #include "server/FileVersionInfo.h"
 
 namespace zor {
@@ -91,8 +92,10 @@ int CLanguageResource::LoadModule(std::unique_ptr<platform::ResourceModule>& mod
 
     const String fileName = moduleFile_.GetName() + u'.' + moduleFile_.GetExtension();
     const std::size_t slash = programPath.rfind(u'/');
+    // Beside the program in a build; in the data folder of an installed program.
     const String bases[] = {
         slash == String::npos ? String() : programPath.substr(0, slash + 1),
+        FromLocal(platform::InstalledDataFolder(ToLocal(programPath))),
         LocationDirectory(location_),
     };
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/InstallSettings.h"
+#include "app/InstalledProgramDirectories.h"
 #include "app/LanguageResource.h"
 #include "app/MonitorSettings.h"
 #include "foundation/CodePage.h"
@@ -14,14 +15,13 @@
 #include "platform/Diagnostics.h"
 #include "platform/UserInteraction.h"
 #include "platform/UserLocale.h"
-#include "server/RegistryInstallDirectories.h"
 
 namespace zor {
 
 void BeginProgramStart() {
   std::setlocale(LC_CTYPE, "");
   std::setlocale(LC_TIME, "");
-  static const RegistryInstallDirectories installDirectories;
+  static const InstalledProgramDirectories installDirectories(OwnModulePath());
   SetInstallDirectoryResolver(&installDirectories);
 }
 

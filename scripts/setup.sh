@@ -14,6 +14,7 @@ packages=(
   gnome-keyring dbus dbus-x11 libsecret-tools
   xvfb x11-utils xdotool
   libcpp-httplib-dev prometheus
+  dpkg-dev file lintian systemd man-db
 )
 
 missing=()

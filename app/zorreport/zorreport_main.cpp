@@ -17,9 +17,11 @@
 #include "foundation/DateTime.h"
 #include "foundation/FileName.h"
 #include "platform/UserInteraction.h"
+#include "zorreport_usage.h"
 
 int main(int argc, char** argv) {
   using namespace zor;
+  if (const auto answered = AnswerUsageSwitches(argc, argv, kProgramUsage)) return *answered;
   // The locale and the installation's directories first, as the command line is 8-bit text.
   BeginProgramStart();
 

@@ -17,23 +17,13 @@
 #include "foundation/CodePage.h"
 #include "platform/FileSystem.h"
 #include "tools/loggen/LogGenerator.h"
+#include "zor-loggen_usage.h"
 
 namespace {
 
 int Usage(const std::string& problem) {
   if (!problem.empty()) std::cerr << "zor-loggen: " << problem << "\n";
-  std::cerr << "usage: zor-loggen --folder DIR [options]\n"
-               "  --folder DIR          where the day files go (made when missing)\n"
-               "  --first-day D.M.YYYY  first day (also YYYYMMDD); default 1.1.2024\n"
-               "  --days N              number of days; default 1\n"
-               "  --users N             number of users; default 500\n"
-               "  --events N            events per day on average; default 20000\n"
-               "  --encoding E          utf16 (with byte-order mark) or 8bit; default utf16\n"
-               "  --codepage NAME       code page of 8bit files (as the monitor's CodePage"
-               " setting); default Windows-1252\n"
-               "  --name K              long (Zor<day>u), short (Zor<day>) or standby"
-               " (StandbyZor<day>u); default long\n"
-               "  --seed N              seed of the generator; default 1\n";
+  std::cerr << zor::kProgramUsage.text;
   return 2;
 }
 
@@ -74,6 +64,9 @@ bool MakeFolder(const std::string& path) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (const auto answered = zor::AnswerUsageSwitches(argc, argv, zor::kProgramUsage)) {
+    return *answered;
+  }
   zor::tools::LogGeneratorOptions options;
   std::string folder;
   for (int i = 1; i < argc; ++i) {
@@ -83,8 +76,6 @@ int main(int argc, char** argv) {
     if (eq != std::string::npos) {
       value = key.substr(eq + 1);
       key.erase(eq);
-    } else if (key == "--help" || key == "-h") {
-      return Usage(std::string());
     } else if (i + 1 < argc) {
       value = argv[++i];
     } else {

@@ -2,7 +2,8 @@
 //
 //   zor-setup [--typelib-dir DIR] [--descriptors-only]
 //
-// Writes the type library descriptors into DIR (default: typelib/ beside this program) where they
+// Writes the type library descriptors into DIR (default: typelib/ in the installed data folder,
+// share/zor-monitor/ relative to the program's folder, else typelib/ beside it) where they
 // are missing or wrong, registers them under HKCR "TypeLib\..." and sets HKLM
 // "Software\Microsoft\Ole" "EnableDCOM" to "Y", in the settings store (ZOR_REGISTRY_DIR, or the
 // machine's hive files). Prints every file and value with "(written)" or "(unchanged)"; running it
@@ -14,17 +15,16 @@
 #include <system_error>
 
 #include "platform/FileRegistry.h"
+#include "platform/InstalledDataFolder.h"
 #include "platform/Registry.h"
 #include "tools/setup/InstallSetup.h"
+#include "zor-setup_usage.h"
 
 namespace {
 
 int Usage(const std::string& problem) {
   if (!problem.empty()) std::cerr << "zor-setup: " << problem << "\n";
-  std::cerr << "usage: zor-setup [--typelib-dir DIR] [--descriptors-only]\n"
-               "  --typelib-dir DIR    where the type library descriptors are kept;\n"
-               "                       default typelib/ beside this program\n"
-               "  --descriptors-only   write the descriptors, leave the registry alone\n";
+  std::cerr << zor::kProgramUsage.text;
   return 2;
 }
 
@@ -32,6 +32,9 @@ std::string DefaultTypeLibraryFolder() {
   std::error_code ec;
   const auto program = std::filesystem::read_symlink("/proc/self/exe", ec);
   if (ec) return "typelib";
+  // An installed program keeps them in its data folder, a build beside the program.
+  const std::string data = zor::platform::InstalledDataFolder(program.string());
+  if (!data.empty()) return data + "typelib";
   return (program.parent_path() / "typelib").string();
 }
 
@@ -43,11 +46,13 @@ void Print(const zor::tools::SetupReport& report) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (const auto answered = zor::AnswerUsageSwitches(argc, argv, zor::kProgramUsage)) {
+    return *answered;
+  }
   std::string folder;
   bool descriptorsOnly = false;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
-    if (arg == "--help" || arg == "-h") return Usage("");
     if (arg == "--descriptors-only") {
       descriptorsOnly = true;
     } else if (arg == "--typelib-dir") {

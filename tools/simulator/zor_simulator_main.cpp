@@ -23,30 +23,13 @@
 #include "platform/rpc/GrpcComponentServer.h"
 #include "platform/rpc/GrpcTransport.h"
 #include "tools/simulator/SimServer.h"
+#include "zor-simulator_usage.h"
 
 namespace {
 
 int Usage(const std::string& problem) {
   if (!problem.empty()) std::cerr << "zor-simulator: " << problem << "\n";
-  std::cerr
-      << "usage: zor-simulator --scenario FILE [options]\n"
-         "  --scenario FILE          the simulated server (format: tools/simulator/README.md)\n"
-         "  --port N                 port to listen on; 0 picks a free one; default "
-      << zor::platform::kDefaultServerPort
-      << "\n"
-         "  --host ADDR              address to listen on; default 127.0.0.1\n"
-         "  --role R                 standalone, primary or standby; default primary when the\n"
-         "                           scenario names a failover pair, else standalone\n"
-         "  --log FILE               write every question asked to FILE, one line each\n"
-         "  --report-dir DIR         where the report day files go (made when missing)\n"
-         "  --generations LIST       the interface generations offered, e.g. 2,3\n"
-         "  --partner-address H:P    where a standby finds its primary\n"
-         "  --busy N                 answer the first N calls with the busy code\n"
-         "  --busy-burst N           calls made busy by SIGUSR1; default 3\n"
-         "  --tls-cert FILE          server certificate (PEM); with --tls-key turns TLS on\n"
-         "  --tls-key FILE           its private key (PEM)\n"
-         "  --codepage NAME          code page of its 8-bit texts and day files (the monitor's\n"
-         "                           CodePage setting must match); default Windows-1252\n";
+  std::cerr << zor::kProgramUsage.text;
   return 2;
 }
 
@@ -87,6 +70,9 @@ std::int64_t NowUtc() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (const auto answered = zor::AnswerUsageSwitches(argc, argv, zor::kProgramUsage)) {
+    return *answered;
+  }
   std::string scenarioFile, host = "127.0.0.1", logFile, reportDir, generations, partner;
   std::string tlsCert, tlsKey, role;
   long port = zor::platform::kDefaultServerPort;
@@ -94,7 +80,6 @@ int main(int argc, char** argv) {
   long burst = 3;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
-    if (arg == "--help" || arg == "-h") return Usage("");
     if (i + 1 >= argc) return Usage("missing value after " + arg);
     const std::string value = argv[++i];
     if (arg == "--scenario") {

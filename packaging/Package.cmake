@@ -1,0 +1,27 @@
+# The Debian package: cpack -G DEB --config <build>/CPackConfig.cmake. Its dependencies are found
+# from the programs' libraries (dpkg-shlibdeps), plus the Qt plugins the window loads at run time.
+set(CPACK_GENERATOR "DEB")
+set(CPACK_PACKAGE_NAME "zor-monitor")
+set(CPACK_PACKAGE_VERSION "${PROJECT_VERSION}")
+set(CPACK_PACKAGE_VENDOR "TALVO")
+set(CPACK_PACKAGE_CONTACT "ZOR Monitor developers <zor-monitor@example.org>")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "monitor and usage reports of ZOR network license servers")
+set(CPACK_PACKAGE_DESCRIPTION
+    "ZOR Monitor shows a ZOR license server's licenses, users and configuration
+live in a window, and makes usage reports from the server's report log
+(zormonitor -createreport) or, with no server at all, from copied log folders
+(zorreport). The package also holds zor-setup, which registers the server type
+libraries, zor-simulator, a server stand-in, zor-loggen, which writes example
+day logs, and systemd units for nightly reports (zorreport@.timer).")
+set(CPACK_PACKAGING_INSTALL_PREFIX "/usr")
+set(CPACK_STRIP_FILES TRUE)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION "net")
+set(CPACK_DEBIAN_PACKAGE_PRIORITY "optional")
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+if(ZOR_BUILD_UI)
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins")
+endif()
+set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA "${PROJECT_SOURCE_DIR}/packaging/postinst")
+set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION TRUE)
+include(CPack)
