@@ -5,21 +5,6 @@
 
 namespace zor {
 
-const char* const kCheckUsage =
-    "usage: zor-check -H SERVER [--check server|license-end|usage|borrow] [--item ITEM]\n"
-    "                 [--percent] [-w RANGE] [-c RANGE] [-t SECONDS]\n"
-    "  -H, --server SERVER   the server's name (its server file) or address\n"
-    "  --check MODE          server: it answers, and which member of a pair does (default);\n"
-    "                        license-end: days until the license ends (default -w 30: -c 7:);\n"
-    "                        usage: licenses in use against the total;\n"
-    "                        borrow: licenses borrowed against the borrow limit\n"
-    "  --item ITEM           all (default), system:N, module:N or a system's or module's name\n"
-    "  --percent             usage and borrowing as a percentage instead of a count\n"
-    "  -w, --warning RANGE   warning range: 10, 10:, ~:10, 10:20 or @10:20\n"
-    "  -c, --critical RANGE  critical range, written alike\n"
-    "  -t, --timeout SECONDS give up after this many seconds (UNKNOWN); default 10\n"
-    "Exit status: 0 OK, 1 WARNING, 2 CRITICAL, 3 UNKNOWN.\n";
-
 namespace {
 
 struct Option {

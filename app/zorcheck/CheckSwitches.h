@@ -21,7 +21,4 @@ struct CheckSwitches {
 std::optional<CheckSwitches> ParseCheckSwitches(const std::vector<std::string>& arguments,
                                                 std::string& error);
 
-// The usage text, printed after the status line of a bad command line.
-extern const char* const kCheckUsage;
-
 }  // namespace zor

@@ -17,6 +17,7 @@
 #include "foundation/DateTime.h"
 #include "monitoring/SnapshotTaker.h"
 #include "platform/rpc/GrpcTransport.h"
+#include "zor-check_usage.h"
 
 namespace {
 
@@ -66,12 +67,15 @@ class Watchdog {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (const auto answered = zor::AnswerUsageSwitches(argc, argv, zor::kProgramUsage)) {
+    return *answered;
+  }
   std::string error;
   const auto switches =
       zor::ParseCheckSwitches(std::vector<std::string>(argv + 1, argv + argc), error);
   if (!switches) {
     Print(zor::monitoring::UnknownResult(error));
-    std::fputs(zor::kCheckUsage, stdout);
+    std::fwrite(zor::kProgramUsage.text.data(), 1, zor::kProgramUsage.text.size(), stdout);
     return static_cast<int>(CheckState::Unknown);
   }
   try {

@@ -6,16 +6,6 @@
 
 namespace zor {
 
-const char* const kExporterUsage =
-    "usage: zor-exporter -H SERVER [--listen ADDRESS] [--port N] [--poll-period SECONDS]\n"
-    "                    [--min-poll-period SECONDS]\n"
-    "  -H, --server SERVER       the server's name (its server file) or address\n"
-    "  --listen ADDRESS          address of the HTTP endpoint; default 127.0.0.1\n"
-    "  --port N                  its port (0: any free one); default 9477\n"
-    "  --poll-period SECONDS     how often the server is asked; default 60\n"
-    "  --min-poll-period SECONDS the server is never asked more often; default 10\n"
-    "Serves /metrics in the Prometheus text format (OpenMetrics when asked for).\n";
-
 namespace {
 
 bool ParseNumber(const std::string& text, long low, long high, int& out) {

@@ -20,6 +20,4 @@ struct ExporterSwitches {
 std::optional<ExporterSwitches> ParseExporterSwitches(const std::vector<std::string>& arguments,
                                                       std::string& error);
 
-extern const char* const kExporterUsage;
-
 }  // namespace zor

@@ -18,13 +18,17 @@
 #include "monitoring/MetricsText.h"
 #include "monitoring/SnapshotTaker.h"
 #include "platform/rpc/GrpcTransport.h"
+#include "zor-exporter_usage.h"
 
 int main(int argc, char** argv) {
+  if (const auto answered = zor::AnswerUsageSwitches(argc, argv, zor::kProgramUsage)) {
+    return *answered;
+  }
   std::string error;
   const auto switches =
       zor::ParseExporterSwitches(std::vector<std::string>(argv + 1, argv + argc), error);
   if (!switches) {
-    std::fprintf(stderr, "zor-exporter: %s\n%s", error.c_str(), zor::kExporterUsage);
+    std::fprintf(stderr, "zor-exporter: %s\n%s", error.c_str(), zor::kProgramUsage.text.data());
     return 2;
   }
 

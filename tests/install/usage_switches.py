@@ -19,8 +19,11 @@ SWITCH_SOURCES = {
     "zor-setup": ["tools/setup/zor_setup_main.cpp"],
     "zor-simulator": ["tools/simulator/zor_simulator_main.cpp"],
     "zor-loggen": ["tools/loggen/zor_loggen_main.cpp"],
+    "zor-check": ["app/zorcheck/CheckSwitches.cpp"],
+    "zor-exporter": ["app/zorexporter/ExporterSwitches.cpp"],
 }
-SWITCH_LITERAL = re.compile(r'EqualsNoCase\((?:text|key), u"([A-Za-z]+:?)"\)|== "(--[a-z-]+)"')
+SWITCH_LITERAL = re.compile(
+    r'EqualsNoCase\((?:text|key), u"([A-Za-z]+:?)"\)|== "(--[a-z-]+)"|\{(?:nullptr|"-[A-Za-z]"), "(--[a-z-]+)"')
 
 # Runs that must not turn into a usage answer: (program, arguments, expected status).
 UNCHANGED = [
@@ -48,8 +51,8 @@ def switches_of(program):
     found = set()
     for relative in SWITCH_SOURCES.get(program, []):
         with open(os.path.join(SOURCE, relative), encoding="utf-8") as f:
-            for flag, option in SWITCH_LITERAL.findall(f.read()):
-                found.add(("-" + flag) if flag else option)
+            for flag, option, listed in SWITCH_LITERAL.findall(f.read()):
+                found.add(("-" + flag) if flag else (option or listed))
     return found
 
 
