@@ -299,7 +299,7 @@ TEST_F(MonitoringE2E, BadInputAndUnreachableOrGarbledServersAreUnknownWithAClear
   EXPECT_EQ(
       o.out.substr(0, o.out.find('\n') + 1),
       "ZOR UNKNOWN - the threshold 'ten' is no range (write 10, 10:, ~:10, 10:20 or @10:20)\n");
-  EXPECT_NE(o.out.find("usage: zor-check -H SERVER"), std::string::npos);
+  EXPECT_NE(o.out.find("Usage: zor-check -H <server>"), std::string::npos);
   o = Check({"--check", "usage"});
   EXPECT_EQ(o.status, 3);
   EXPECT_EQ(o.out.substr(0, o.out.find('\n') + 1), "ZOR UNKNOWN - no server given (-H SERVER)\n");
