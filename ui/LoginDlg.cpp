@@ -1,6 +1,7 @@
 #include "ui/LoginDlg.h"
 
 #include "server/LicenseMessage.h"
+#include "ui/PasswordEdit.h"
 #include "ui/QtText.h"
 #include "ui/TemplateLoader.h"
 #include "ui/logic/UserRemoval.h"
@@ -24,8 +25,9 @@ bool CLoginDlg::OnInitDialog(QString& error) {
 }
 
 void CLoginDlg::accept() {
-  const std::int32_t status = CheckRemovalPassword(server_, FromQ(password_->text()));
+  const std::int32_t status = CheckRemovalPassword(server_, PasswordOf(*password_).View());
   if (status == 0) {
+    WipePassword(*password_);
     QDialog::done(kAccepted);
     return;
   }
@@ -36,6 +38,7 @@ void CLoginDlg::accept() {
 }
 
 void CLoginDlg::reject() {
+  WipePassword(*password_);
   QDialog::done(kCancelled);
 }
 
