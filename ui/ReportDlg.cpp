@@ -298,7 +298,7 @@ bool CMonitorReportDlg::RunReport() {
   DialogProgress progress(
       [this](ReportStage stage, std::size_t records) { ShowStage(stage, records); },
       [this] { return stopAsked_; });
-  ShowStage(ReportStage::kPresentState, 0);
+  ShowProgress(QString(), true);
   run_(values_, period_, progress);
   running_ = false;
   for (QWidget* child : disabled) child->setEnabled(true);

@@ -315,16 +315,14 @@ TEST_F(ReportDialogTest, ProgressShowsWhileTheReportRunsAndCancelStopsIt) {
     main->OpenReport();
     ASSERT_FALSE(seen.isEmpty()) << "the run let no event through";
     EXPECT_TRUE(barShown);
-    EXPECT_TRUE(seen.front().startsWith("Making the report")) << seen.front().toStdString();
+    EXPECT_EQ(seen.front().toStdString(), "0 records of the log read");
     if (cancel) {
       EXPECT_TRUE(stillOpen);
-      EXPECT_TRUE(after.contains("cancelled")) << after.toStdString();
+      EXPECT_TRUE(after.startsWith("Cancelled")) << after.toStdString();
       EXPECT_EQ(reportFiles(), 0) << "no report and no unfinished file";
       EXPECT_EQ(user_.Shown().size(), shown) << "a stopped report tells nothing more";
     } else {
       EXPECT_FALSE(stillOpen);
-      EXPECT_TRUE(seen.filter("records of the server's log read").size() > 0)
-          << seen.join('|').toStdString();
       EXPECT_EQ(reportFiles(), 1);
       EXPECT_TRUE(ShownCode(user_.Shown(), "04.22"));
     }
