@@ -5,20 +5,8 @@
 #
 #   terminal_countdown.sh <bin dir> <demo name table dir> <source root>
 set -euo pipefail
-bin=$1
-names=$2
-root=$3
+source "$(dirname "$0")/demo_world.sh" "$@"
 
-demo=$(mktemp -d)
-cd "$root"
-source scripts/lib/demo-server.sh
-finish() {
-  stop_simulators
-  [ -n "${ZOR_KEEP:-}" ] || rm -rf "$demo"
-}
-trap finish EXIT
-
-prepare_demo_registry
 # Each line of the report stream is answered late, so the server can be lost during the run.
 sed "s/^\[server\]$/[server]\ndelay-operation = 11702\ndelay-ms = 30000/" \
   tools/demo/scenario.txt >"$demo/scenario.txt"
