@@ -12,6 +12,11 @@ CLoginDlg::CLoginDlg(const platform::ResourceModule* module, ServerQuestions& se
                      QWidget* parent)
     : CBaseDlg(module, kTemplateId, 8005, kLoginCaption, false, parent), server_(server) {}
 
+CLoginDlg::~CLoginDlg() {
+  // However the dialog went, the password typed is not left in the edit's buffer.
+  if (password_ != nullptr) WipePassword(*password_);
+}
+
 bool CLoginDlg::OnInitDialog(QString& error) {
   ControlSet controls(Form(), kTemplateId);
   password_ = controls.Bind<QLineEdit>(kPassword);
@@ -38,7 +43,7 @@ void CLoginDlg::accept() {
 }
 
 void CLoginDlg::reject() {
-  WipePassword(*password_);
+  if (password_ != nullptr) WipePassword(*password_);
   QDialog::done(kCancelled);
 }
 

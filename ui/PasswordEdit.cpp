@@ -17,8 +17,9 @@ bool OverwriteText(QString& text) {
 
 void WipePassword(QLineEdit& edit) {
   QString text = edit.text();
-  // Emptied, the edit lets go of its buffer and forgets its history; the buffer is then ours alone.
-  edit.clear();
+  // A new text, unlike clear(), keeps no undo step with the old characters; the edit lets go of
+  // its buffer, which is then ours alone.
+  edit.setText(QString());
   OverwriteText(text);
 }
 

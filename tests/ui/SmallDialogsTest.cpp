@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTest>
 
 #include "server/WaitServerDlg.h"
 #include "ui/InfoDlg.h"
@@ -44,12 +45,11 @@ TEST_F(SmallDialogsTest, WaitCancelGivesUp) {
 // A password leaves the edit as a wiping secret; the edit's buffer is zeroed where it is held once.
 TEST_F(SmallDialogsTest, PasswordTakenFromAnEditIsWipedThere) {
   QLineEdit edit;
-  edit.setEchoMode(QLineEdit::Password);
-  edit.setText(QStringLiteral("pa55word"));
+  QTest::keyClicks(&edit, "pa55word");  // typed, so that the edit's history holds the characters
   EXPECT_EQ(ui::PasswordOf(edit).View(), StringView(u"pa55word"));
   ui::WipePassword(edit);
   EXPECT_TRUE(edit.text().isEmpty());
-  EXPECT_FALSE(edit.isUndoAvailable());
+  EXPECT_FALSE(edit.isUndoAvailable()) << "no step back to the password";
 
   QString own = QStringLiteral("s3cret").repeated(2);
   const QChar* buffer = own.constData();
