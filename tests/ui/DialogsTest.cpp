@@ -265,11 +265,13 @@ TEST_F(ReportDialogTest, BadInputIsToldAndTheDialogStaysUsable) {
 }
 
 // A report made from the window: its stages show in the dialog while it runs, and Cancel stops it
-// there, with no report written and the dialog left open; left alone, it writes the report.
+// in the middle of the server's log, with the stream ended, no report written and the dialog left
+// open; left alone, it writes the report. Each line of the log comes late, so the count shows.
 TEST_F(ReportDialogTest, ProgressShowsWhileTheReportRunsAndCancelStopsIt) {
   using C = ui::ReportDlgControls;
   std::string scenario = kWindowScenario;
-  scenario += "\n[report]\nactivity-days = 2\n";
+  scenario.insert(scenario.find("reporting = 1"), "delay-operation = 11702\ndelay-ms = 150\n");
+  scenario += "\n[report]\nactivity-days = 1\n";
   dir_.Write("activity.txt", scenario);
   ASSERT_NE(StartServer("WINSRV", LogOptions(), 0, "activity.txt"), 0);
   const std::string reports = dir_.str() + "/reports";
@@ -292,7 +294,7 @@ TEST_F(ReportDialogTest, ProgressShowsWhileTheReportRunsAndCancelStopsIt) {
     WhenModal<ui::CMonitorReportDlg>([&](ui::CMonitorReportDlg& dialog) {
       At<QLineEdit>(dialog, C::kDefinition)->setText(QString::fromStdString(definition));
       At<QRadioButton>(dialog, C::kLastMode)->setChecked(true);
-      At<QLineEdit>(dialog, C::kLastNumber)->setText("3");
+      At<QLineEdit>(dialog, C::kLastNumber)->setText("1");
       // Every window event the run lets through: what the progress line says then.
       QTimer watch;
       QObject::connect(&watch, &QTimer::timeout, [&] {
@@ -300,7 +302,8 @@ TEST_F(ReportDialogTest, ProgressShowsWhileTheReportRunsAndCancelStopsIt) {
         if (!dialog.ReportRunning()) return;
         if (seen.isEmpty() || seen.back() != line->text()) seen.push_back(line->text());
         barShown = barShown || dialog.Control(8111)->isVisible();
-        if (cancel) QTest::mouseClick(At<QPushButton>(dialog, 2), Qt::LeftButton);
+        if (cancel && seen.size() > 1)
+          QTest::mouseClick(At<QPushButton>(dialog, 2), Qt::LeftButton);
       });
       watch.start(0);
       // The offer to open the written report is closed.
@@ -320,6 +323,8 @@ TEST_F(ReportDialogTest, ProgressShowsWhileTheReportRunsAndCancelStopsIt) {
       EXPECT_TRUE(stillOpen);
       EXPECT_TRUE(after.startsWith("Cancelled")) << after.toStdString();
       EXPECT_EQ(reportFiles(), 0) << "no report and no unfinished file";
+      EXPECT_TRUE(seen.back().endsWith("records of the log read")) << seen.join('|').toStdString();
+      EXPECT_NE(Log().find("operation=1703 "), std::string::npos) << "the stream was ended";
       EXPECT_EQ(user_.Shown().size(), shown) << "a stopped report tells nothing more";
     } else {
       EXPECT_FALSE(stillOpen);
