@@ -4,64 +4,32 @@
 #include <limits>
 #include <new>
 
-#include "server/QrvGuardRegistry.h"
 #include "foundation/Format.h"
+#include "server/QrvGuardRegistry.h"
 
 namespace zor {
 
-String ScreenName(int width, int height) {
-  return Format(u"Screen%dx%d", width, height);
-}
-
 String LayoutKeyPath(int screenWidth, int screenHeight, StringView layoutName) {
-  return Format(u"Layout\\%s\\%s", ScreenName(screenWidth, screenHeight), layoutName);
+  return Format(settings::kLayoutKey.path, screenWidth, screenHeight, layoutName);
 }
 
 LayoutStore::LayoutStore(int screenWidth, int screenHeight, StringView layoutName)
     : path_(LayoutKeyPath(screenWidth, screenHeight, layoutName)) {}
 
-String LayoutStore::ReadString(StringView name) const {
-  try {
-    CQrvGuardRegistry reg;
-    reg.SelectToolsKey();
-    if (reg.OpenKey(path_.c_str()) != 0) return {};
-    return reg.ReadString(name);
-  } catch (const std::bad_alloc&) {
-    return {};
-  }
+String LayoutStore::Read(const StringSetting& setting) const {
+  return ReadSetting(setting, path_);
 }
 
-std::int32_t LayoutStore::ReadDword(StringView name, std::int32_t defaultValue) const {
-  try {
-    CQrvGuardRegistry reg;
-    reg.SelectToolsKey();
-    if (reg.OpenKey(path_.c_str()) != 0) return defaultValue;
-    return reg.ReadDword(name, defaultValue);
-  } catch (const std::bad_alloc&) {
-    return defaultValue;
-  }
+std::int32_t LayoutStore::Read(const DwordSetting& setting) const {
+  return ReadSetting(setting, path_);
 }
 
-long LayoutStore::WriteString(StringView name, StringView text) const {
-  try {
-    CQrvGuardRegistry reg;
-    reg.SelectToolsKey();
-    if (reg.CreateKey(path_.c_str()) != 0) return kStatusRegistryFailed;
-    return reg.WriteString(name, text);
-  } catch (const std::bad_alloc&) {
-    return 12;
-  }
+long LayoutStore::Write(const StringSetting& setting, StringView text) const {
+  return WriteSetting(setting, text, path_);
 }
 
-long LayoutStore::WriteDword(StringView name, std::uint32_t value) const {
-  try {
-    CQrvGuardRegistry reg;
-    reg.SelectToolsKey();
-    if (reg.CreateKey(path_.c_str()) != 0) return kStatusRegistryFailed;
-    return reg.WriteDword(name, value);
-  } catch (const std::bad_alloc&) {
-    return 12;
-  }
+long LayoutStore::Write(const DwordSetting& setting, std::uint32_t value) const {
+  return WriteSetting(setting, value, path_);
 }
 
 std::optional<std::int32_t> ParseLayoutNumber(StringView text) {

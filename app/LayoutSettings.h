@@ -8,32 +8,21 @@
 #include <vector>
 
 #include "foundation/String.h"
+#include "server/SettingsTable.h"
 
 namespace zor {
 
+// The window's layout key is named by the screen size and this; its values are those of
+// settings::kLayoutKey in server/SettingsTable.h.
 struct LayoutNames {
   static constexpr char16_t kMainDialog[] = u"ZorMonitor";
-  // Position "x,y", size "w,h" and the maximised state (2) of a dialog.
-  static constexpr char16_t kPosition[] = u"XY";
-  static constexpr char16_t kSize[] = u"WH";
-  static constexpr char16_t kPlacement[] = u"WP";
-  static constexpr std::int32_t kMaximised = 2;
-  // The list pages: column widths, sort state and pane heights.
-  static constexpr char16_t kLicenseWidths[] = u"ListLicenseW";
-  static constexpr char16_t kLicenseSort[] = u"ListLicenseSort";
-  static constexpr char16_t kLicenseHeights[] = u"ListLicenseH";
-  static constexpr char16_t kUserWidths[] = u"ListUserW";
-  static constexpr char16_t kUserSort[] = u"ListUserSort";
-  static constexpr char16_t kUserHeights[] = u"ListUserH";
   // Column widths read back are kept between these, so that a damaged value cannot hide a column
   // or push the others out of reach.
   static constexpr std::int32_t kMinColumnWidth = 8;
   static constexpr std::int32_t kMaxColumnWidth = 4000;
 };
 
-// "Screen%dx%d".
-String ScreenName(int width, int height);
-// "Layout\Screen<W>x<H>\<layoutName>", below the tools key.
+// The layout key of the screen size and layout name: settings::kLayoutKey filled in.
 String LayoutKeyPath(int screenWidth, int screenHeight, StringView layoutName);
 
 // The values of one layout key. Reading a missing key gives empty values; nothing is cached.
@@ -41,12 +30,13 @@ class LayoutStore {
  public:
   LayoutStore(int screenWidth, int screenHeight, StringView layoutName);
 
-  // Empty when the key or value is missing or not a string.
-  String ReadString(StringView name) const;
-  std::int32_t ReadDword(StringView name, std::int32_t defaultValue) const;
+  // A value of settings::kLayoutKey: empty, or its fallback, when the key or value is missing or
+  // has another type.
+  String Read(const StringSetting& setting) const;
+  std::int32_t Read(const DwordSetting& setting) const;
   // 0, or the registry failure (callers ignore it, as every layout write may fail).
-  long WriteString(StringView name, StringView text) const;
-  long WriteDword(StringView name, std::uint32_t value) const;
+  long Write(const StringSetting& setting, StringView text) const;
+  long Write(const DwordSetting& setting, std::uint32_t value) const;
 
  private:
   String path_;

@@ -9,19 +9,19 @@ namespace zor {
 ReportDialogSettings LoadReportDialogSettings() {
   ReportDialogSettings s;
   try {
+    using namespace settings;
     CQrvGuardRegistry reg;
-    reg.SelectMonitorKey();
-    if (reg.OpenKey(ReportDialogNames::kSubKey) != 0) return s;
-    using N = ReportDialogNames;
+    reg.Select(kReportingKey);
+    if (reg.OpenKey() != 0) return s;
     s.keyFound = true;
-    s.xmlFile = reg.ReadString(N::kXmlFile);
-    s.utc = reg.ReadDword(N::kTimeZone, 0) != 1;
-    s.lastMode = reg.ReadDword(N::kTime, 0) == 1;
-    s.last = reg.ReadString(N::kLast);
-    s.from = reg.ReadString(N::kFrom);
-    s.to = reg.ReadString(N::kTo);
-    s.readDirect = reg.ReadDword(N::kReadDirect, 0) == 1;
-    s.zorPath = reg.ReadString(N::kZorPath);
+    s.xmlFile = reg.Read(kReportXmlFile);
+    s.utc = reg.Read(kReportTimeZone) != 1;
+    s.lastMode = reg.Read(kReportTime) == 1;
+    s.last = reg.Read(kReportLast);
+    s.from = reg.Read(kReportFrom);
+    s.to = reg.Read(kReportTo);
+    s.readDirect = reg.Read(kReportReadDirect) == 1;
+    s.zorPath = reg.Read(kReportZorPath);
   } catch (const std::bad_alloc&) {
   }
   return s;
@@ -29,19 +29,19 @@ ReportDialogSettings LoadReportDialogSettings() {
 
 bool SaveReportDialogSettings(const ReportDialogSettings& s) {
   try {
+    using namespace settings;
     CQrvGuardRegistry reg;
-    reg.SelectMonitorKey();
-    if (reg.CreateKey(ReportDialogNames::kSubKey) != 0) return false;
-    using N = ReportDialogNames;
+    reg.Select(kReportingKey);
+    if (reg.CreateKey() != 0) return false;
     long failed = 0;
-    failed |= reg.WriteString(N::kXmlFile, s.xmlFile);
-    failed |= reg.WriteDword(N::kTimeZone, s.utc ? 0 : 1);
-    failed |= reg.WriteDword(N::kTime, s.lastMode ? 1 : 0);
-    failed |= reg.WriteDword(N::kReadDirect, s.readDirect ? 1 : 0);
-    failed |= reg.WriteString(N::kLast, s.last);
-    failed |= reg.WriteString(N::kFrom, s.from);
-    failed |= reg.WriteString(N::kTo, s.to);
-    failed |= reg.WriteString(N::kZorPath, s.zorPath);
+    failed |= reg.Write(kReportXmlFile, s.xmlFile);
+    failed |= reg.Write(kReportTimeZone, s.utc ? 0 : 1);
+    failed |= reg.Write(kReportTime, s.lastMode ? 1 : 0);
+    failed |= reg.Write(kReportReadDirect, s.readDirect ? 1 : 0);
+    failed |= reg.Write(kReportLast, s.last);
+    failed |= reg.Write(kReportFrom, s.from);
+    failed |= reg.Write(kReportTo, s.to);
+    failed |= reg.Write(kReportZorPath, s.zorPath);
     return failed == 0;
   } catch (const std::bad_alloc&) {
     return false;

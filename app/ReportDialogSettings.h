@@ -1,4 +1,5 @@
-// What the report dialog remembers of its last successful OK, under the monitor's "Reporting" key.
+// What the report dialog remembers of its last successful OK, under the monitor's "Reporting" key
+// (server/SettingsTable.h: kReportingKey and its values).
 #pragma once
 
 #include "foundation/String.h"
@@ -15,18 +16,6 @@ struct ReportDialogSettings {
   String to;
   bool readDirect = false;
   String zorPath;
-};
-
-struct ReportDialogNames {
-  static constexpr char16_t kSubKey[] = u"Reporting";
-  static constexpr char16_t kXmlFile[] = u"XmlFile";
-  static constexpr char16_t kTimeZone[] = u"TimeZone";
-  static constexpr char16_t kTime[] = u"Time";
-  static constexpr char16_t kLast[] = u"Last";
-  static constexpr char16_t kFrom[] = u"From";
-  static constexpr char16_t kTo[] = u"To";
-  static constexpr char16_t kReadDirect[] = u"ReadDirect";
-  static constexpr char16_t kZorPath[] = u"ZorPath";
 };
 
 ReportDialogSettings LoadReportDialogSettings();

@@ -69,6 +69,13 @@ CReporting::CReporting(CMonitorRdsServer* server, const NameSource* names,
 
 CReporting::~CReporting() = default;
 
+bool CReporting::Going(ReportStage stage, std::size_t records) {
+  if (!cancelled_ && progress_ != nullptr && !progress_->Continue(stage, records)) {
+    cancelled_ = true;
+  }
+  return !cancelled_;
+}
+
 bool CReporting::Produced(std::int32_t id) const {
   return std::find(messageIds_.begin(), messageIds_.end(), id) != messageIds_.end();
 }
@@ -79,6 +86,9 @@ bool CReporting::Produced(std::int32_t id) const {
 std::int32_t CReporting::CollectUsage(const DateTimeValue& from, const DateTimeValue& to,
                                       bool fromFiles) {
   ClearEvents();
+  if (!Going(fromFiles ? ReportStage::kLogFiles : ReportStage::kServerLog, streamRecords_)) {
+    return kStatusGivenUp;
+  }
   if (fromFiles) return ReadLogRange(from, to);
   if (server_ == nullptr) return kStatusOutOfMemory;
   return ReadStream(from, to);
@@ -130,6 +140,10 @@ std::int32_t CReporting::ReadStream(const DateTimeValue& from, const DateTimeVal
       const bool parsed =
           hexLines ? record.ParseAnsiLine(text) : record.ParseLine(FromEightBit(text), 15);
       if (parsed) AddRecord(record, streamLogSource_);
+      if (!Going(ReportStage::kServerLog, ++streamRecords_)) {
+        status = kStatusGivenUp;
+        break;
+      }
     }
   }
   // The stream is ended also after a failure, unless the connection is gone; its own answer does
@@ -182,6 +196,7 @@ const CReportPacket* CReporting::FetchPackets(std::vector<CReportPacket>& target
 
 std::int32_t CReporting::CollectAllPackets() {
   ClearPackets();
+  if (!Going(ReportStage::kPresentState)) return kStatusGivenUp;
   if (server_ == nullptr || packetList_ == nullptr) return kStatusOutOfMemory;
   // The packets' rows name the server they come from by the kind of log it keeps; a server that
   // does not tell leaves the role unknown, which is no failure of the packets.
@@ -202,6 +217,7 @@ std::int32_t CReporting::CollectAllPackets() {
 
 std::int32_t CReporting::CollectCurrentUsers() {
   if (server_ == nullptr || packetList_ == nullptr) return 0;
+  if (!Going(ReportStage::kPresentState)) return kStatusGivenUp;
   std::int32_t first = 0;
   auto keep = [&first](std::int32_t status) {
     if (first == 0 && status != 0) first = status;
@@ -213,6 +229,10 @@ std::int32_t CReporting::CollectCurrentUsers() {
     // Packets fetched only to resolve the users' items; freed when done.
     std::vector<CReportPacket> known;
     for (std::uint32_t i = 0; i < ids.Count(); ++i) {
+      if (!Going(ReportStage::kPresentState)) {
+        keep(kStatusGivenUp);
+        break;
+      }
       if (server_->AbortState() != 0) {
         keep(server_->AbortState());
         break;
@@ -289,6 +309,7 @@ std::int32_t CReporting::CollectCurrentUsers() {
 
 std::int32_t CReporting::FetchServerInfo() {
   if (server_ == nullptr) return 0;
+  if (!Going(ReportStage::kServerFacts)) return kStatusGivenUp;
   try {
     ReportServerFacts& facts = ServerFactsToFill();
     server_->QueryText(1403, facts.licenseSerialNumber, 64);
@@ -367,7 +388,7 @@ String CReporting::StatusText(std::int32_t code) {
 }
 
 bool CReporting::RunAbandoned() const {
-  return server_ != nullptr && server_->AbortState() != 0;
+  return cancelled_ || (server_ != nullptr && server_->AbortState() != 0);
 }
 
 }  // namespace zor

@@ -9,6 +9,7 @@
 #include "foundation/String.h"
 #include "platform/ResourceModule.h"
 #include "platform/UserInteraction.h"
+#include "reporting/ReportProgress.h"
 #include "reporting/ReportingBase.h"
 #include "server/MessageIds.h"
 #include "server/MonitorRdsServer.h"
@@ -39,6 +40,10 @@ class CReporting : public CReportingBase {
   // report instead of to the user. The engine is to be left not silent for this, so that every
   // message still reaches the driver.
   void SetRecordFailures(bool on) { recordFailures_ = on; }
+  // Told of the run's stages and records; it may stop the run. Kept by reference; nullptr for none.
+  void SetProgress(ReportProgress* progress) { progress_ = progress; }
+  // The observer stopped the run.
+  bool Cancelled() const { return cancelled_; }
 
   // Ids of every message the engine gave in this run, shown or recorded, in order.
   const std::vector<std::int32_t>& MessageIds() const { return messageIds_; }
@@ -78,6 +83,8 @@ class CReporting : public CReportingBase {
   // Operation 1608: the log the server keeps, as the log source 1 (primary) or 2 (standby). 12
   // for a kind that is neither; source stays 0 on every failure.
   std::int32_t QueryLogSource(std::int32_t& source);
+  // Tells the observer; false once it stopped the run.
+  bool Going(ReportStage stage, std::size_t records = 0);
 
   CMonitorRdsServer* server_;
   const NameSource* names_;
@@ -85,6 +92,9 @@ class CReporting : public CReportingBase {
   const std::vector<CPacketData>* packetList_ = nullptr;
   platform::UserInteraction* interaction_ = nullptr;
   bool recordFailures_ = false;
+  ReportProgress* progress_ = nullptr;
+  bool cancelled_ = false;
+  std::size_t streamRecords_ = 0;
   std::vector<std::int32_t> messageIds_;
   std::int32_t streamLogSource_ = 0;
 };

@@ -155,3 +155,27 @@ press "$cancelled" Return
 
 kill "$monitor" 2>/dev/null || true
 wait "$monitor" 2>/dev/null || true
+
+# A report while it is made, and after Cancel stopped it: a server that answers each line of its
+# report log late.
+sed "s/^\[server\]$/[server]\ndelay-operation = 11702\ndelay-ms = 1500/" \
+  tools/demo/scenario.txt >"$demo/slow.txt"
+start_simulator slow "$demo/slow.txt"
+slow=$(listening_port slow "${demo_pids[-1]}")
+write_server_file ZORSLOW1 "$slow"
+sed -i 's/^"Server"="ZORSRV01"$/"Server"="ZORSLOW1"/' "$ZOR_REGISTRY_DIR/HKCU.reg"
+LC_ALL=C.UTF-8 "$bin/zormonitor" >"$demo/monitor-progress.out" 2>&1 &
+monitor=$!
+sleep "${ZOR_SCREENSHOT_WAIT:-4}"
+main=$(find_window '^ZorMonitor - ')
+xdotool mousemove --window "$main" $((width - 192 + 43)) $((height - 38 + 13)) click 1
+dialog=$(find_window '^Report$')
+press "$dialog" Return
+sleep 4  # a few lines of the log have come
+grab "$dialog" dialog-report-progress
+press "$dialog" Escape
+sleep 2  # the line awaited comes, then the run stops
+grab "$dialog" dialog-report-cancelled
+press "$dialog" Escape
+kill "$monitor" 2>/dev/null || true
+wait "$monitor" 2>/dev/null || true

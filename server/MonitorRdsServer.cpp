@@ -87,6 +87,16 @@ std::int32_t CMonitorRdsServer::Reconnect(bool& reconnected) {
   }
 }
 
+std::int32_t CMonitorRdsServer::TryAgain() {
+  if (abortState_ != kStatusGivenUp) return abortState_;
+  bool reconnected = false;
+  Reconnect(reconnected);
+  if (!reconnected) return abortState_;
+  abortState_ = 0;
+  ForgetSession();
+  return 0;
+}
+
 std::int32_t CMonitorRdsServer::PromptCredentials(String& domain, String& user,
                                                   platform::SecureString& password,
                                                   const String& target) {

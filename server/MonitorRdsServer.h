@@ -31,6 +31,10 @@ class CMonitorRdsServer : public CRdsServer {
   // 0 while usable; the failure of the last connect, or kStatusGivenUp after a lost connection was
   // given up.
   std::int32_t AbortState() const { return abortState_; }
+  // After a lost server was given up: asks for it again as a lost connection does, with the wait
+  // while it stays away. 0 once it answers (operations go on without a new log-on); otherwise the
+  // abort state, which stays kStatusGivenUp.
+  std::int32_t TryAgain();
   void SetMainDialog(void* dialog) { mainDialog_ = dialog; }
   void* MainDialog() const { return mainDialog_; }
   // Where windows are shown; nullptr (the default) for the process's current user interaction.

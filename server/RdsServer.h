@@ -198,6 +198,9 @@ class CRdsServer {
   bool CreateAndCheck();
   // Operation 1170 straight to the server object, with busy repetition only.
   std::int32_t ReleaseUserCall(std::int32_t userNumber);
+  // After a reconnection outside a call: operations go on without a session, as they do after one
+  // inside a call.
+  void ForgetSession() { sessionId_ = 0; }
 
  private:
   class CheckingScope;

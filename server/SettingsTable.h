@@ -66,6 +66,30 @@ inline constexpr StringSetting kDefaultServer{kServerConfigKey, u"Server"};
 // The window's layout, per screen size ("Screen%dx%d") and layout name.
 inline constexpr SettingsKey kLayoutKey{CurrentUser,
                                         u"Software\\TALVO\\ZorTools\\Layout\\Screen%dx%d\\%s\\"};
+// A dialog's position "x,y", size "w,h" and placement (kLayoutMaximised: maximised).
+inline constexpr StringSetting kLayoutPosition{kLayoutKey, u"XY"};
+inline constexpr StringSetting kLayoutSize{kLayoutKey, u"WH"};
+inline constexpr DwordSetting kLayoutPlacement{kLayoutKey, u"WP", 0};
+inline constexpr std::int32_t kLayoutMaximised = 2;
+// The list pages: column widths "w,w,...", sort state "column;order" and pane heights.
+inline constexpr StringSetting kLicenseListWidths{kLayoutKey, u"ListLicenseW"};
+inline constexpr StringSetting kLicenseListSort{kLayoutKey, u"ListLicenseSort"};
+inline constexpr StringSetting kLicenseListHeights{kLayoutKey, u"ListLicenseH"};
+inline constexpr StringSetting kUserListWidths{kLayoutKey, u"ListUserW"};
+inline constexpr StringSetting kUserListSort{kLayoutKey, u"ListUserSort"};
+inline constexpr StringSetting kUserListHeights{kLayoutKey, u"ListUserH"};
+
+// What the report dialog remembers of its last successful OK.
+inline constexpr SettingsKey kReportingKey{CurrentUser,
+                                           u"Software\\TALVO\\ZorTools\\ZorMonitor\\Reporting\\"};
+inline constexpr StringSetting kReportXmlFile{kReportingKey, u"XmlFile"};
+inline constexpr DwordSetting kReportTimeZone{kReportingKey, u"TimeZone", 0};  // 1: local time
+inline constexpr DwordSetting kReportTime{kReportingKey, u"Time", 0};          // 1: last period
+inline constexpr StringSetting kReportLast{kReportingKey, u"Last"};            // "number;unit"
+inline constexpr StringSetting kReportFrom{kReportingKey, u"From"};  // "dd.mm.yyyy hh:mm:ss"
+inline constexpr StringSetting kReportTo{kReportingKey, u"To"};
+inline constexpr DwordSetting kReportReadDirect{kReportingKey, u"ReadDirect", 0};  // 1: on
+inline constexpr StringSetting kReportZorPath{kReportingKey, u"ZorPath"};
 
 // The client's key; read only.
 inline constexpr SettingsKey kClientKey{CurrentUser, u"Software\\TALVO\\LQAV\\"};

@@ -63,7 +63,7 @@ LayoutStore CBaseDlg::OpenLayoutKey() const {
 }
 
 void CBaseDlg::RestorePosition() {
-  const auto position = ParsePosition(OpenLayoutKey().ReadString(LayoutNames::kPosition));
+  const auto position = ParsePosition(OpenLayoutKey().Read(settings::kLayoutPosition));
   if (!position) return;
   const QPoint point((*position)[0], (*position)[1]);
   // A position no screen shows any more (a screen taken away) is not taken.
@@ -73,7 +73,7 @@ void CBaseDlg::RestorePosition() {
 
 void CBaseDlg::SavePosition() {
   const QPoint at = frameGeometry().topLeft();
-  OpenLayoutKey().WriteString(LayoutNames::kPosition, FormatPair(at.x(), at.y()));
+  OpenLayoutKey().Write(settings::kLayoutPosition, FormatPair(at.x(), at.y()));
 }
 
 void CBaseDlg::SaveLayout() {

@@ -2,6 +2,7 @@
 
 #include <QLabel>
 
+#include "ui/PasswordEdit.h"
 #include "ui/QtText.h"
 #include "ui/TemplateLoader.h"
 
@@ -13,7 +14,7 @@ CCredentialDlg::CCredentialDlg(const platform::ResourceModule* module,
 
 CCredentialDlg::~CCredentialDlg() {
   // The edit's own buffer is the one copy the window keeps; overwrite it before it goes.
-  if (password_ != nullptr) password_->setText(QString(password_->text().size(), QChar(u'*')));
+  if (password_ != nullptr) WipePassword(*password_);
 }
 
 bool CCredentialDlg::OnInitDialog(QString& error) {
@@ -47,9 +48,8 @@ platform::CredentialPromptAnswer CCredentialDlg::TakeAnswer(int result) {
   }
   answer.result = platform::kPromptOk;
   answer.userText = FromQ(user_->text().trimmed());
-  answer.password = platform::SecureString(FromQ(password_->text()));
-  password_->setText(QString(password_->text().size(), QChar(u'*')));
-  password_->clear();
+  answer.password = PasswordOf(*password_);
+  WipePassword(*password_);
   answer.save = save_->isChecked();
   if (answer.userText.empty()) answer.result = platform::kPromptBadUserName;
   return answer;

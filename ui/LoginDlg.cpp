@@ -1,6 +1,7 @@
 #include "ui/LoginDlg.h"
 
 #include "server/LicenseMessage.h"
+#include "ui/PasswordEdit.h"
 #include "ui/QtText.h"
 #include "ui/TemplateLoader.h"
 #include "ui/logic/UserRemoval.h"
@@ -10,6 +11,11 @@ namespace zor::ui {
 CLoginDlg::CLoginDlg(const platform::ResourceModule* module, ServerQuestions& server,
                      QWidget* parent)
     : CBaseDlg(module, kTemplateId, 8005, kLoginCaption, false, parent), server_(server) {}
+
+CLoginDlg::~CLoginDlg() {
+  // However the dialog went, the password typed is not left in the edit's buffer.
+  if (password_ != nullptr) WipePassword(*password_);
+}
 
 bool CLoginDlg::OnInitDialog(QString& error) {
   ControlSet controls(Form(), kTemplateId);
@@ -24,8 +30,9 @@ bool CLoginDlg::OnInitDialog(QString& error) {
 }
 
 void CLoginDlg::accept() {
-  const std::int32_t status = CheckRemovalPassword(server_, FromQ(password_->text()));
+  const std::int32_t status = CheckRemovalPassword(server_, PasswordOf(*password_).View());
   if (status == 0) {
+    WipePassword(*password_);
     QDialog::done(kAccepted);
     return;
   }
@@ -36,6 +43,7 @@ void CLoginDlg::accept() {
 }
 
 void CLoginDlg::reject() {
+  if (password_ != nullptr) WipePassword(*password_);
   QDialog::done(kCancelled);
 }
 

@@ -18,6 +18,7 @@ class CLoginDlg : public CBaseDlg {
   static constexpr int kCancelled = 2;
 
   CLoginDlg(const platform::ResourceModule* module, ServerQuestions& server, QWidget* parent);
+  ~CLoginDlg() override;
   QLineEdit* Password() const { return password_; }
   void accept() override;
   void reject() override;

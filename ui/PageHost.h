@@ -29,6 +29,8 @@ class PageHost {
  public:
   virtual ~PageHost() = default;
   virtual void Refresh() = 0;
+  // What F5 runs; the host may do more for the user's own refresh.
+  virtual void RefreshByUser() { Refresh(); }
   virtual const std::vector<CPacketData>& Packets() const = 0;
   virtual const NameSource* Names() const = 0;
   virtual const DateFormatter& DateFormat() const = 0;

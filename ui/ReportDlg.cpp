@@ -1,8 +1,11 @@
 #include "ui/ReportDlg.h"
 
+#include <QApplication>
 #include <QButtonGroup>
+#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QTimer>
+#include <vector>
 
 #include "reporting/Reporting.h"
 #include "server/LicenseMessage.h"
@@ -15,6 +18,44 @@ namespace {
 using C = ReportDlgControls;
 // "The date or time given in '%1' is not valid."
 constexpr std::int32_t kMsgBadDate = 414;
+// Progress lines: present state, records read, log files, server facts, stopping, stopped.
+constexpr int kProgressPresent = 2783;
+constexpr int kProgressRecords = 2784;
+constexpr int kProgressFiles = 2785;
+constexpr int kProgressFacts = 2786;
+constexpr int kProgressStopping = 2787;
+constexpr int kProgressStopped = 2788;
+// The window is kept answering this often while records stream in.
+constexpr qint64 kProgressMilliseconds = 100;
+
+// The run's observer: shows each stage and lets the window handle its events, where Cancel
+// comes in.
+class DialogProgress final : public ReportProgress {
+ public:
+  DialogProgress(std::function<void(ReportStage, std::size_t)> show,
+                 std::function<bool()> stopAsked)
+      : show_(std::move(show)), stopAsked_(std::move(stopAsked)) {
+    sinceEvents_.start();
+  }
+  bool Continue(ReportStage stage, std::size_t records) override {
+    // A new stage is shown at once; a stream's count only now and then, as it costs a repaint.
+    if (stage != stage_ || !started_ || sinceEvents_.elapsed() >= kProgressMilliseconds) {
+      stage_ = stage;
+      started_ = true;
+      show_(stage, records);
+      QApplication::processEvents();
+      sinceEvents_.restart();
+    }
+    return !stopAsked_();
+  }
+
+ private:
+  std::function<void(ReportStage, std::size_t)> show_;
+  std::function<bool()> stopAsked_;
+  QElapsedTimer sinceEvents_;
+  ReportStage stage_ = ReportStage::kPresentState;
+  bool started_ = false;
+};
 
 QDateTime ToQDateTime(const DateTimeValue& value) {
   DateTimeParts p;
@@ -230,7 +271,63 @@ void CMonitorReportDlg::accept() {
   SaveReportDialogSettings(SettingsOf(v));
   values_ = v;
   period_ = PeriodOf(v, SystemClock());
+  if (run_ && !RunReport()) return;
   QDialog::accept();
+}
+
+void CMonitorReportDlg::reject() {
+  if (running_) {
+    stopAsked_ = true;
+    ShowProgress(ToQ(platform::LoadText(Module(), kProgressStopping)), true);
+    return;
+  }
+  QDialog::reject();
+}
+
+bool CMonitorReportDlg::RunReport() {
+  // Only Cancel answers while the report is made.
+  std::vector<QWidget*> disabled;
+  for (QWidget* child : Form()->findChildren<QWidget*>()) {
+    if (child->isEnabled() && child != Control(2) && child != progress_ && child != progressBar_) {
+      child->setEnabled(false);
+      disabled.push_back(child);
+    }
+  }
+  running_ = true;
+  stopAsked_ = false;
+  DialogProgress progress(
+      [this](ReportStage stage, std::size_t records) { ShowStage(stage, records); },
+      [this] { return stopAsked_; });
+  ShowProgress(QString(), true);
+  run_(values_, period_, progress);
+  running_ = false;
+  for (QWidget* child : disabled) child->setEnabled(true);
+  if (stopAsked_) {
+    ShowProgress(ToQ(platform::LoadText(Module(), kProgressStopped)), false);
+    return false;
+  }
+  ShowProgress(QString(), false);
+  return true;
+}
+
+void CMonitorReportDlg::ShowStage(ReportStage stage, std::size_t records) {
+  if (stopAsked_) return;
+  auto text = [this](int id) { return ToQ(platform::LoadText(Module(), id)); };
+  switch (stage) {
+    case ReportStage::kPresentState:
+      ShowProgress(text(kProgressPresent), true);
+      break;
+    case ReportStage::kServerFacts:
+      ShowProgress(text(kProgressFacts), true);
+      break;
+    case ReportStage::kServerLog:
+      ShowProgress(text(kProgressRecords).replace(QStringLiteral("%1"), QString::number(records)),
+                   true);
+      break;
+    case ReportStage::kLogFiles:
+      ShowProgress(text(kProgressFiles), true);
+      break;
+  }
 }
 
 void CMonitorReportDlg::ShowProgress(const QString& text, bool running) {

@@ -11,7 +11,9 @@
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QTimeEdit>
+#include <functional>
 
+#include "reporting/ReportProgress.h"
 #include "ui/BaseDlg.h"
 #include "ui/logic/ReportDlgLogic.h"
 
@@ -21,13 +23,24 @@ class CMonitorReportDlg : public CBaseDlg {
   Q_OBJECT
 
  public:
+  // Makes the report of the checked values while the dialog shows its progress; true when a
+  // report was written.
+  using ReportRun =
+      std::function<bool(const ReportDlgValues&, const ReportPeriodUtc&, ReportProgress&)>;
+
   CMonitorReportDlg(const platform::ResourceModule* module, QWidget* owner);
+
+  // With a run, OK makes the report before the dialog closes, and Cancel stops it meanwhile.
+  void SetReportRun(ReportRun run) { run_ = std::move(run); }
+  bool ReportRunning() const { return running_; }
 
   // After OK: the values and the period in UTC.
   const ReportDlgValues& Values() const { return values_; }
   const ReportPeriodUtc& Period() const { return period_; }
   QWidget* Control(int id) const;
   void accept() override;
+  // While a report is made: stops it; the dialog stays open.
+  void reject() override;
   // Shows a message of the dialog (caption 1094), owned by it.
   void Message(std::int32_t code, const std::optional<String>& p1 = std::nullopt,
                const std::optional<String>& p2 = std::nullopt);
@@ -44,6 +57,9 @@ class CMonitorReportDlg : public CBaseDlg {
   void SetSpinRange();
   void BrowseDefinition();
   void BrowseFolder();
+  // False when the user stopped it; the dialog then stays open.
+  bool RunReport();
+  void ShowStage(ReportStage stage, std::size_t records);
 
   ReportDlgValues values_;
   ReportPeriodUtc period_;
@@ -68,6 +84,9 @@ class CMonitorReportDlg : public CBaseDlg {
   QLabel* folderLabel_ = nullptr;
   QLabel* progress_ = nullptr;
   QWidget* progressBar_ = nullptr;
+  ReportRun run_;
+  bool running_ = false;
+  bool stopAsked_ = false;
 };
 
 }  // namespace zor::ui

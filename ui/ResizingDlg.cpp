@@ -29,8 +29,8 @@ bool CResizingDlg::OnInitDialog(QString& error) {
 
 void CResizingDlg::RestoreSize() {
   const LayoutStore store = OpenLayoutKey();
-  rememberedMaximised_ = store.ReadDword(LayoutNames::kPlacement, 0) == LayoutNames::kMaximised;
-  const auto size = ParseSize(store.ReadString(LayoutNames::kSize));
+  rememberedMaximised_ = store.Read(settings::kLayoutPlacement) == settings::kLayoutMaximised;
+  const auto size = ParseSize(store.Read(settings::kLayoutSize));
   if (!size) return;
   // A damaged or foreign size is kept between the start size and the screen.
   QSize wanted((*size)[0], (*size)[1]);
@@ -51,10 +51,10 @@ void CResizingDlg::SaveSize() {
   const LayoutStore store = OpenLayoutKey();
   if (isMaximized()) {
     // The normal size stays what it was, for the next time the dialog is restored.
-    store.WriteDword(LayoutNames::kPlacement, LayoutNames::kMaximised);
+    store.Write(settings::kLayoutPlacement, settings::kLayoutMaximised);
   } else {
-    store.WriteString(LayoutNames::kSize, FormatPair(width(), height()));
-    store.WriteDword(LayoutNames::kPlacement, 0);
+    store.Write(settings::kLayoutSize, FormatPair(width(), height()));
+    store.Write(settings::kLayoutPlacement, 0);
   }
   SaveExtraLayout();
 }

@@ -2,7 +2,6 @@
 
 #include <QApplication>
 #include <QHeaderView>
-#include <QKeyEvent>
 
 #include "serverdata/LicenseDataLoader.h"
 #include "ui/GuardImageList.h"
@@ -28,8 +27,8 @@ class WaitCursor {
 CTabPageLicense::CTabPageLicense(const platform::ResourceModule* module, PageHost& host,
                                  QWidget* parent)
     : CTabPagePacketing(module, kTemplateId,
-                        Names{LayoutNames::kLicenseWidths, LayoutNames::kLicenseSort,
-                              LayoutNames::kLicenseHeights, 6, kTreeList, kHolderList},
+                        Names{&settings::kLicenseListWidths, &settings::kLicenseListSort,
+                              &settings::kLicenseListHeights, 6, kTreeList, kHolderList},
                         parent),
       host_(host) {}
 
@@ -52,8 +51,7 @@ bool CTabPageLicense::OnInitPage(QString& error) {
           [this](int column) { SortByColumn(column); });
   connect(TreeList()->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
           [this] { OnSelectionChanged(); });
-  TreeList()->installEventFilter(this);
-  LowerList()->installEventFilter(this);
+  TakeListKeys(host_, {TreeList(), LowerList()});
   return true;
 }
 
@@ -158,25 +156,6 @@ void CTabPageLicense::ShowHolders(const LicenseItem& item) {
   }
   LowerList()->resizeColumnToContents(0);
 }
-
-bool CTabPageLicense::eventFilter(QObject* watched, QEvent* event) {
-  if (event->type() == QEvent::KeyPress && (watched == TreeList() || watched == LowerList())) {
-    const int key = static_cast<QKeyEvent*>(event)->key();
-    if (key == Qt::Key_F5) {
-      host_.Refresh();
-      return true;
-    }
-    if (key == Qt::Key_Delete) {
-      OnDeleteKey();
-      return true;
-    }
-  }
-  return CTabPagePacketing::eventFilter(watched, event);
-}
-
-}  // namespace zor::ui
-
-namespace zor::ui {
 
 void CTabPageLicense::OnDeleteKey() {
   QTreeWidgetItem* row = LowerList()->currentItem();

@@ -35,9 +35,8 @@ class CTabPageLicense : public CTabPagePacketing {
 
  protected:
   bool OnInitPage(QString& error) override;
-  bool eventFilter(QObject* watched, QEvent* event) override;
   // Delete in the holders list: removes the selected holder's connection after the confirmation.
-  virtual void OnDeleteKey();
+  void OnDeleteKey() override;
 
  private:
   void Clear();

@@ -1,6 +1,7 @@
 #include "ui/TabPagePacketing.h"
 
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <algorithm>
 
@@ -28,9 +29,9 @@ bool CTabPagePacketing::OnInitPage(QString& error) {
     return false;
   }
   const LayoutStore store = Store();
-  widthsText_ = store.ReadString(names_.widths);
-  if (names_.sort != nullptr) sortText_ = store.ReadString(names_.sort);
-  heightsText_ = store.ReadString(names_.heights);
+  widthsText_ = store.Read(*names_.widths);
+  if (names_.sort != nullptr) sortText_ = store.Read(*names_.sort);
+  heightsText_ = store.Read(*names_.heights);
 
   sortState_ = ParseSortState(sortText_, names_.columnCount, 0);
 
@@ -79,18 +80,17 @@ void CTabPagePacketing::SaveWidths() {
   if (names_.columnCount <= 1) return;
   std::vector<std::int32_t> widths;
   for (int i = 0; i < names_.columnCount; ++i) widths.push_back(tree_->header()->sectionSize(i));
-  Store().WriteString(names_.widths, FormatWidths(widths));
+  Store().Write(*names_.widths, FormatWidths(widths));
 }
 
 void CTabPagePacketing::SaveHeights() {
-  Store().WriteString(names_.heights,
-                      FormatHeights({tree_->height(), lower_->y(), lower_->height()}));
+  Store().Write(*names_.heights, FormatHeights({tree_->height(), lower_->y(), lower_->height()}));
 }
 
 void CTabPagePacketing::SaveLayout() {
   SaveWidths();
   if (SavesSortState() && names_.sort != nullptr) {
-    Store().WriteString(names_.sort, FormatSortState(sortState_));
+    Store().Write(*names_.sort, FormatSortState(sortState_));
   }
   SaveHeights();
 }
@@ -119,7 +119,27 @@ void CTabPagePacketing::OnMouseMove(const QPoint& point) {
   lastPoint_ = point;
 }
 
+void CTabPagePacketing::TakeListKeys(PageHost& host, std::initializer_list<QWidget*> lists) {
+  keyHost_ = &host;
+  for (QWidget* list : lists) {
+    keyLists_.push_back(list);
+    list->installEventFilter(this);
+  }
+}
+
 bool CTabPagePacketing::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::KeyPress &&
+      std::find(keyLists_.begin(), keyLists_.end(), watched) != keyLists_.end()) {
+    const int key = static_cast<QKeyEvent*>(event)->key();
+    if (key == Qt::Key_F5) {
+      keyHost_->RefreshByUser();
+      return true;
+    }
+    if (key == Qt::Key_Delete) {
+      OnDeleteKey();
+      return true;
+    }
+  }
   if (watched != Form()) return CTabPage::eventFilter(watched, event);
   switch (event->type()) {
     case QEvent::MouseMove:

@@ -7,10 +7,12 @@
 #include <QPoint>
 #include <QTreeWidget>
 #include <array>
+#include <initializer_list>
 #include <vector>
 
 #include "app/LayoutSettings.h"
 #include "ui/GuardTreeListCtrl.h"
+#include "ui/PageHost.h"
 #include "ui/TabPage.h"
 
 namespace zor::ui {
@@ -23,9 +25,10 @@ class CTabPagePacketing : public CTabPage {
   static constexpr int kMinimumPane = 70;
 
   struct Names {
-    const char16_t* widths;
-    const char16_t* sort;  // nullptr: no sort state
-    const char16_t* heights;
+    // Values of settings::kLayoutKey.
+    const StringSetting* widths;
+    const StringSetting* sort;  // nullptr: no sort state
+    const StringSetting* heights;
     int columnCount;
     int upperId;
     int lowerId;
@@ -50,6 +53,10 @@ class CTabPagePacketing : public CTabPage {
   // Whether the page writes its sort state with its widths.
   virtual bool SavesSortState() const { return false; }
   bool eventFilter(QObject* watched, QEvent* event) override;
+  // Keys in these lists of the page: F5 the host's refresh, Delete the page's removal.
+  void TakeListKeys(PageHost& host, std::initializer_list<QWidget*> lists);
+  // Delete in one of those lists.
+  virtual void OnDeleteKey() {}
 
   const Names names_;
   SortState sortState_;
@@ -68,6 +75,8 @@ class CTabPagePacketing : public CTabPage {
   bool dragging_ = false;
   bool overSplit_ = false;
   QPoint lastPoint_;
+  PageHost* keyHost_ = nullptr;
+  std::vector<QWidget*> keyLists_;
 };
 
 }  // namespace zor::ui

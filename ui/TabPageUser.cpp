@@ -2,7 +2,6 @@
 
 #include <QApplication>
 #include <QHeaderView>
-#include <QKeyEvent>
 
 #include "serverdata/ConnectionLoader.h"
 #include "ui/GuardImageList.h"
@@ -29,8 +28,8 @@ class WaitCursor {
 CTabPageUser::CTabPageUser(const platform::ResourceModule* module, PageHost& host,
                            String monitorTitle, String monitorVersion, QWidget* parent)
     : CTabPagePacketing(module, kTemplateId,
-                        Names{LayoutNames::kUserWidths, LayoutNames::kUserSort,
-                              LayoutNames::kUserHeights, 5, kTreeList, kDetailList},
+                        Names{&settings::kUserListWidths, &settings::kUserListSort,
+                              &settings::kUserListHeights, 5, kTreeList, kDetailList},
                         parent),
       host_(host),
       monitorTitle_(std::move(monitorTitle)),
@@ -55,7 +54,7 @@ bool CTabPageUser::OnInitPage(QString& error) {
           [this](int column) { SortByColumn(column); });
   connect(TreeList()->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
           [this] { OnSelectionChanged(); });
-  TreeList()->installEventFilter(this);
+  TakeListKeys(host_, {TreeList()});
   return true;
 }
 
@@ -151,25 +150,6 @@ void CTabPageUser::OnSelectionChanged() {
   }
   LowerList()->resizeColumnToContents(0);
 }
-
-bool CTabPageUser::eventFilter(QObject* watched, QEvent* event) {
-  if (event->type() == QEvent::KeyPress && watched == TreeList()) {
-    const int key = static_cast<QKeyEvent*>(event)->key();
-    if (key == Qt::Key_F5) {
-      host_.Refresh();
-      return true;
-    }
-    if (key == Qt::Key_Delete) {
-      OnDeleteKey();
-      return true;
-    }
-  }
-  return CTabPagePacketing::eventFilter(watched, event);
-}
-
-}  // namespace zor::ui
-
-namespace zor::ui {
 
 void CTabPageUser::OnDeleteKey() {
   const _zoruserdata* record = model_->Row(TreeList()->SelectedRow());

@@ -27,9 +27,8 @@ class CTabPageUser : public CTabPagePacketing {
  protected:
   bool OnInitPage(QString& error) override;
   bool SavesSortState() const override { return true; }
-  bool eventFilter(QObject* watched, QEvent* event) override;
   // Delete in the list: removes the selected connection after the confirmation.
-  virtual void OnDeleteKey();
+  void OnDeleteKey() override;
 
  private:
   void Clear();

@@ -276,6 +276,18 @@ void CZorMonitorDlg::Refresh() {
   ShowPage(currentPage_, true);
 }
 
+void CZorMonitorDlg::RefreshByUser() {
+  CMonitorRdsServer* server = manager_.CurrentServer();
+  if (!refreshing_ && questions_ != nullptr && server != nullptr &&
+      server->AbortState() == kStatusGivenUp) {
+    // A timer tick in the wait's event loop refreshes nothing meanwhile.
+    refreshing_ = true;
+    server->TryAgain();
+    refreshing_ = false;
+  }
+  Refresh();
+}
+
 void CZorMonitorDlg::ShowPage(int index, bool force) {
   const PageConnection connection = Connection();
   switch (index) {
@@ -389,7 +401,7 @@ void CZorMonitorDlg::keyPressEvent(QKeyEvent* event) {
       OnOk();
       return;
     case Qt::Key_F5:
-      Refresh();
+      RefreshByUser();
       return;
     default:
       CResizingDlg::keyPressEvent(event);

@@ -55,6 +55,8 @@ class CZorMonitorDlg : public CResizingDlg, public PageHost, public CommandTarge
 
   // The refresh cycle: the server's facts, the packet list and the current page.
   void Refresh() override;
+  // F5: a refresh that first asks again for a server given up after it went away.
+  void RefreshByUser() override;
   void ShowPage(int index, bool force);
   // From the server box's selected entry or its edit text; true when the server changed.
   bool SelectServer(bool fromList);

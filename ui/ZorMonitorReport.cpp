@@ -27,26 +27,30 @@ void CZorMonitorDlg::OpenReport() {
   CMonitorReportDlg dialog(Module(), this);
   QString error;
   if (!dialog.Create(error)) return;
-  if (dialog.exec() != QDialog::Accepted) return;
-  CMonitorRdsServer* server = manager_.CurrentServer();
-  if (server == nullptr) return;
-  const ReportDlgValues& values = dialog.Values();
-  CReporting driver(server, names_, Module());
-  driver.SetDefinitionFile(values.definitionFile);
-  if (values.readDirect) {
-    driver.SetLogDirectory(values.logFolder);
-    driver.SetStandbyLogDirectory(values.logFolder);
-  }
-  driver.SetPacketList(&packets_);
-  driver.SetUtc(values.utc);
-  driver.SetDriverContext(false, this, this);
-  QApplication::setOverrideCursor(Qt::WaitCursor);
-  const bool ok = driver.CreateReport(dialog.Period().from, dialog.Period().to, values.readDirect);
-  QApplication::restoreOverrideCursor();
-  if (!ok || !driver.Produced(kMsgReportWritten)) return;
+  bool written = false;
+  CFileName output;
+  dialog.SetReportRun(
+      [&](const ReportDlgValues& values, const ReportPeriodUtc& period, ReportProgress& progress) {
+        CMonitorRdsServer* server = manager_.CurrentServer();
+        if (server == nullptr) return false;
+        CReporting driver(server, names_, Module());
+        driver.SetDefinitionFile(values.definitionFile);
+        if (values.readDirect) {
+          driver.SetLogDirectory(values.logFolder);
+          driver.SetStandbyLogDirectory(values.logFolder);
+        }
+        driver.SetPacketList(&packets_);
+        driver.SetUtc(values.utc);
+        driver.SetDriverContext(false, this, this);
+        driver.SetProgress(&progress);
+        const bool ok = driver.CreateReport(period.from, period.to, values.readDirect);
+        written = ok && !driver.Cancelled() && driver.Produced(kMsgReportWritten);
+        if (written) output = driver.OutputFile();
+        return written;
+      });
+  if (dialog.exec() != QDialog::Accepted || !written) return;
   // The report is there: offer to open it, or the folder it is in, with the desktop's programs.
-  CFileName written = driver.OutputFile();
-  const QString path = ToQ(written.GetFullPath());
+  const QString path = ToQ(output.GetFullPath());
   auto text = [this](int id) { return ToQ(platform::LoadText(Module(), id)); };
   QMessageBox offer(QMessageBox::Information, text(kReportCaption),
                     text(kReportReady).replace(QStringLiteral("%1"), QFileInfo(path).fileName()),

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "support/ChildProcess.h"
+#include "support/SimulatedServer.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -22,8 +23,10 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using zor::test::BuiltProgram;
+using zor::test::Outcome;
 using zor::test::RunShell;
 using zor::test::ShellQuote;
+using zor::test::Utf16Lines;
 using zor::test::WaitForText;
 
 std::string Read(const fs::path& p) {
@@ -45,22 +48,6 @@ std::string EnglishText(int id, const std::vector<std::string>& insertions = {})
     }
   }
   return text;
-}
-
-// The report's lines, from UTF-16LE (the texts compared are ASCII), without CR LF.
-std::vector<std::string> ReportLines(const std::string& bytes) {
-  std::vector<std::string> lines(1);
-  for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) {
-    const unsigned c = static_cast<unsigned char>(bytes[i]) |
-                       static_cast<unsigned>(static_cast<unsigned char>(bytes[i + 1])) << 8;
-    if (c == '\n') {
-      lines.emplace_back();
-    } else if (c != '\r') {
-      lines.back().push_back(c < 0x80 ? static_cast<char>(c) : '?');
-    }
-  }
-  lines.pop_back();  // behind the last line end
-  return lines;
 }
 
 // A server with a few days of activity in March 2024, a borrower, and events for both logs.
@@ -140,12 +127,6 @@ constexpr const char* kDefinition = R"(<?xml version="1.0" encoding="UTF-8"?>
 
 constexpr const char* kPeriod[] = {"-From:01.03.2024", "-To:05.03.2024 23:59:59", "-Timezone:UTC"};
 
-struct Outcome {
-  int status = -1;
-  std::string out;
-  std::string err;
-};
-
 class BatchReportE2ETest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -189,34 +170,13 @@ class BatchReportE2ETest : public ::testing::Test {
   // `name` for it. The port, or 0 when it did not start.
   int StartServer(const std::string& name, const std::string& options) {
     const std::string tag = name + std::to_string(shells_.Count());
-    const fs::path out = dir_.path() / (tag + ".out");
-    shells_.Start("exec " + ShellQuote(simulator_.string()) + " --scenario " +
-                  ShellQuote(dir_.str() + "/scenario.txt") +
-                  " --host 127.0.0.1 --port 0 --report-dir " + ShellQuote(dir_.str() + "/logs") +
-                  " --log " + ShellQuote(dir_.str() + "/" + tag + ".log") + " " + options + " >" +
-                  ShellQuote(out.string()) + " 2>" + ShellQuote(dir_.str() + "/" + tag + ".err"));
-    if (!WaitForText(out, "\n", 10s)) return 0;
-    const std::string line = Read(out);
-    const std::size_t at = line.find("listening on ");
-    if (at == std::string::npos) return 0;
-    const int port = std::atoi(line.c_str() + at + 13);
+    const int port = zor::test::StartSimulator(
+        shells_, simulator_, dir_, tag,
+        "--log " + ShellQuote(dir_.str() + "/" + tag + ".log") + " " + options);
+    if (port == 0) return 0;
     serverLog_ = dir_.path() / (tag + ".log");
-    WriteServerFile(name, port);
+    zor::test::WriteServerFile(dir_, name, port);
     return port;
-  }
-
-  void WriteServerFile(const std::string& name, int port) {
-    const std::string address = "127.0.0.1:" + std::to_string(port);
-    const std::string text = "[RdsServer]\r\nNetworkAddress=" + address +
-                             "\r\n[ZorPartner]\r\nNetworkAddress=\r\nIPAddress=\r\n"
-                             "[LastConnected]\r\nNetworkAddress=" +
-                             address + "\r\n";
-    std::string bytes = "\xFF\xFE";
-    for (char c : text) {
-      bytes.push_back(c);
-      bytes.push_back('\0');
-    }
-    dir_.Write("data/SRV-" + name + ".QRV", bytes);
   }
 
   std::string MonitorCommand(const std::vector<std::string>& args) const {
@@ -251,7 +211,7 @@ class BatchReportE2ETest : public ::testing::Test {
   // The event lines of the report just written (below its column headings); the file is removed.
   std::vector<std::string> TakeEventLines() {
     const fs::path report = dir_.path() / "out" / "events.txt";
-    std::vector<std::string> lines = ReportLines(Read(report));
+    std::vector<std::string> lines = Utf16Lines(Read(report));
     fs::remove(report);
     if (lines.size() < 2) return {};
     return std::vector<std::string>(lines.begin() + 2, lines.end());
@@ -426,13 +386,13 @@ TEST_F(BatchReportE2ETest, BusyStretchLongerThanTheRetriesNamesTheMissingDay) {
             std::string::npos);
 
   // The report holds the other days; the failure file names the day it misses.
-  const std::vector<std::string> lines = ReportLines(Read(dir_.path() / "out" / "events.txt"));
+  const std::vector<std::string> lines = Utf16Lines(Read(dir_.path() / "out" / "events.txt"));
   ASSERT_GT(lines.size(), 2u);
   const std::set<std::string> days = DaysOf({lines.begin() + 2, lines.end()});
   EXPECT_EQ(days.count("02.03.2024"), 0u);
   EXPECT_EQ(days.count("01.03.2024"), 1u);
   EXPECT_EQ(days.count("03.03.2024"), 1u);
-  const std::vector<std::string> failures = ReportLines(Read(dir_.path() / "out/Reporting.err"));
+  const std::vector<std::string> failures = Utf16Lines(Read(dir_.path() / "out/Reporting.err"));
   ASSERT_FALSE(failures.empty());
   const std::string entry = failures.back();
   EXPECT_NE(entry.find("[QAV 04.26]"), std::string::npos) << entry;
@@ -493,7 +453,7 @@ TEST_F(BatchReportE2ETest, SilentRunKeepsItsFailureInTheCurrentDirectoryWhenTheR
   const Outcome o = Report("E2ESRV", {"-silent"});
   EXPECT_EQ(o.status, 1);
   EXPECT_EQ(o.err, "");
-  const std::vector<std::string> failures = ReportLines(Read(dir_.path() / "Reporting.err"));
+  const std::vector<std::string> failures = Utf16Lines(Read(dir_.path() / "Reporting.err"));
   ASSERT_FALSE(failures.empty()) << "the failure was not recorded";
   EXPECT_NE(failures.back().find("[QAV 13.24]"), std::string::npos) << failures.back();
 }

@@ -16,6 +16,7 @@
 
 #include "support/ChildProcess.h"
 #include "support/GermanLocale.h"
+#include "support/SimulatedServer.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -24,28 +25,13 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using zor::test::BuiltProgram;
 using zor::test::GermanLocale;
+using zor::test::Outcome;
 using zor::test::RunShell;
 using zor::test::ShellQuote;
-using zor::test::WaitForText;
+using zor::test::Utf16Lines;
 
 std::string Read(const fs::path& p) {
   return zor::test::TempDir::Read(p);
-}
-
-// The lines of a UTF-16LE file (the texts compared are ASCII), without CR LF.
-std::vector<std::string> Utf16Lines(const std::string& bytes) {
-  std::vector<std::string> lines(1);
-  for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) {
-    const unsigned c = static_cast<unsigned char>(bytes[i]) |
-                       static_cast<unsigned>(static_cast<unsigned char>(bytes[i + 1])) << 8;
-    if (c == '\n') {
-      lines.emplace_back();
-    } else if (c != '\r' && c != 0xFEFF) {
-      lines.back().push_back(c < 0x80 ? static_cast<char>(c) : '?');
-    }
-  }
-  if (lines.back().empty()) lines.pop_back();  // behind the last line end
-  return lines;
 }
 
 std::string Joined(const std::vector<std::string>& lines) {
@@ -180,12 +166,6 @@ std::vector<std::string> PresentRows(const std::string& server, const std::strin
   };
 }
 
-struct Outcome {
-  int status = -1;
-  std::string out;
-  std::string err;
-};
-
 class PresentStateE2ETest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -216,34 +196,13 @@ class PresentStateE2ETest : public ::testing::Test {
   // `name` for it. The port, or 0 when it did not start.
   int StartServer(const std::string& name, const std::string& options) {
     const std::string tag = name + std::to_string(shells_.Count());
-    const fs::path out = dir_.path() / (tag + ".out");
-    shells_.Start("exec " + ShellQuote(simulator_.string()) + " --scenario " +
-                  ShellQuote(dir_.str() + "/scenario.txt") +
-                  " --host 127.0.0.1 --port 0 --report-dir " + ShellQuote(dir_.str() + "/logs") +
-                  " --log " + ShellQuote(dir_.str() + "/" + tag + ".log") + " " + options + " >" +
-                  ShellQuote(out.string()) + " 2>" + ShellQuote(dir_.str() + "/" + tag + ".err"));
-    if (!WaitForText(out, "\n", 10s)) return 0;
-    const std::string line = Read(out);
-    const std::size_t at = line.find("listening on ");
-    if (at == std::string::npos) return 0;
-    const int port = std::atoi(line.c_str() + at + 13);
+    const int port = zor::test::StartSimulator(
+        shells_, simulator_, dir_, tag,
+        "--log " + ShellQuote(dir_.str() + "/" + tag + ".log") + " " + options);
+    if (port == 0) return 0;
     serverLog_ = dir_.path() / (tag + ".log");
-    WriteServerFile(name, port);
+    zor::test::WriteServerFile(dir_, name, port);
     return port;
-  }
-
-  void WriteServerFile(const std::string& name, int port) {
-    const std::string address = "127.0.0.1:" + std::to_string(port);
-    const std::string text = "[RdsServer]\r\nNetworkAddress=" + address +
-                             "\r\n[ZorPartner]\r\nNetworkAddress=\r\nIPAddress=\r\n"
-                             "[LastConnected]\r\nNetworkAddress=" +
-                             address + "\r\n";
-    std::string bytes = "\xFF\xFE";
-    for (char c : text) {
-      bytes.push_back(c);
-      bytes.push_back('\0');
-    }
-    dir_.Write("data/SRV-" + name + ".QRV", bytes);
   }
 
   // Runs a program in the test's folder with English texts, UTC as the local time and the

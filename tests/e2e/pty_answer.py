@@ -4,8 +4,9 @@
     pty_answer.py TRANSCRIPT PROMPT=ANSWER [PROMPT=ANSWER ...] -- PROGRAM ARGS...
 
 Each answer is typed (with a line end) when its prompt text has appeared in the output since the
-last answer. The whole output goes to TRANSCRIPT; the exit status is the program's. Waits are
-bounded: a prompt that does not come within 60 s ends the run with status 124.
+last answer; the answer ^C is the terminal's interrupt key instead. The whole output goes to
+TRANSCRIPT; the exit status is the program's. Waits are bounded: a prompt that does not come
+within PTY_ANSWER_SECONDS (60 s unless set) ends the run with status 124.
 """
 import os
 import pty
@@ -24,13 +25,15 @@ def main():
         os.execvp(command[0], command)
     output = b""
     seen = 0
-    deadline = time.monotonic() + 60
+    patience = float(os.environ.get("PTY_ANSWER_SECONDS", "60"))
+    deadline = time.monotonic() + patience
     while True:
         if pairs and pairs[0][0].encode() in output[seen:]:
             seen = output.index(pairs[0][0].encode(), seen) + len(pairs[0][0])
-            os.write(fd, pairs[0][1].encode() + b"\n")
+            answer = pairs[0][1]
+            os.write(fd, b"\x03" if answer == "^C" else answer.encode() + b"\n")
             pairs.pop(0)
-            deadline = time.monotonic() + 60
+            deadline = time.monotonic() + patience
             continue
         if time.monotonic() > deadline:
             os.kill(pid, 9)

@@ -5,21 +5,9 @@
 #
 #   terminal_credentials.sh <bin dir> <demo name table dir> <source root>
 set -euo pipefail
-bin=$1
-names=$2
-root=$3
+source "$(dirname "$0")/demo_world.sh" "$@"
 password='Pa55-word!'
 
-demo=$(mktemp -d)
-cd "$root"
-source scripts/lib/demo-server.sh
-finish() {
-  stop_simulators
-  [ -n "${ZOR_KEEP:-}" ] || rm -rf "$demo"
-}
-trap finish EXIT
-
-prepare_demo_registry
 sed "s/^\[server\]$/[server]\nrequire-user = EU\\\\user1\nrequire-password = $password/" \
   tools/demo/scenario.txt >"$demo/scenario.txt"
 start_simulator primary "$demo/scenario.txt" --log "$demo/questions.log"

@@ -1,8 +1,11 @@
 // The monitor's dialogs built from the real language module against a real zor-simulator: the
 // removal of a connection, the report dialog's checks and settings, the credential prompt.
 #include <QApplication>
+#include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
 #include <fstream>
 #include <functional>
@@ -62,7 +65,7 @@ class DialogsTest : public WindowFixture {
                                 &dialog, dialog);
   }
   std::string LogOptions() const {
-    return "--role standalone --log " + Quote(dir_.str() + "/questions.log");
+    return "--role standalone --log " + ShellQuote(dir_.str() + "/questions.log");
   }
 };
 
@@ -259,6 +262,76 @@ TEST_F(ReportDialogTest, BadInputIsToldAndTheDialogStaysUsable) {
   At<QLineEdit>(*dialog, C::kDefinition)->setText(QString::fromStdString(good));
   dialog->accept();
   EXPECT_FALSE(dialog->isVisible()) << "usable after the messages";
+}
+
+// A report made from the window: its stages show in the dialog while it runs, and Cancel stops it
+// in the middle of the server's log, with the stream ended, no report written and the dialog left
+// open; left alone, it writes the report. Each line of the log comes late, so the count shows.
+TEST_F(ReportDialogTest, ProgressShowsWhileTheReportRunsAndCancelStopsIt) {
+  using C = ui::ReportDlgControls;
+  std::string scenario = kWindowScenario;
+  scenario.insert(scenario.find("reporting = 1"), "delay-operation = 11702\ndelay-ms = 150\n");
+  scenario += "\n[report]\nactivity-days = 1\n";
+  dir_.Write("activity.txt", scenario);
+  ASSERT_NE(StartServer("WINSRV", LogOptions(), 0, "activity.txt"), 0);
+  const std::string reports = dir_.str() + "/reports";
+  const std::string definition = dir_.str() + "/list.xml";
+  std::ofstream(definition) << "<logfile name=\"usage\" extension=\"txt\" path=\"" << reports
+                            << "\"><list><username header=\"User\"/><datetime header=\"Time\"/>"
+                               "<action header=\"Action\"/></list></logfile>";
+  AddUserSettings(kSelectWinsrv);
+  auto main = OpenMain();
+  ASSERT_EQ(manager_.CurrentServer()->AbortState(), 0);
+  auto reportFiles = [&] {
+    return fs::exists(reports) ? std::distance(fs::directory_iterator(reports), {}) : 0;
+  };
+  for (const bool cancel : {true, false}) {
+    SCOPED_TRACE(cancel ? "cancelled" : "left alone");
+    QStringList seen;
+    bool barShown = false;
+    bool stillOpen = false;
+    QString after;
+    WhenModal<ui::CMonitorReportDlg>([&](ui::CMonitorReportDlg& dialog) {
+      At<QLineEdit>(dialog, C::kDefinition)->setText(QString::fromStdString(definition));
+      At<QRadioButton>(dialog, C::kLastMode)->setChecked(true);
+      At<QLineEdit>(dialog, C::kLastNumber)->setText("1");
+      // Every window event the run lets through: what the progress line says then.
+      QTimer watch;
+      QObject::connect(&watch, &QTimer::timeout, [&] {
+        auto* line = At<QLabel>(dialog, 8110);
+        if (!dialog.ReportRunning()) return;
+        if (seen.isEmpty() || seen.back() != line->text()) seen.push_back(line->text());
+        barShown = barShown || dialog.Control(8111)->isVisible();
+        if (cancel && seen.size() > 1)
+          QTest::mouseClick(At<QPushButton>(dialog, 2), Qt::LeftButton);
+      });
+      watch.start(0);
+      // The offer to open the written report is closed.
+      if (!cancel) WhenModal<QMessageBox>([](QMessageBox& offer) { offer.reject(); });
+      QTest::mouseClick(At<QPushButton>(dialog, 1), Qt::LeftButton);
+      watch.stop();
+      stillOpen = dialog.isVisible();
+      after = At<QLabel>(dialog, 8110)->text();
+      if (stillOpen) dialog.reject();
+    });
+    const std::size_t shown = user_.Shown().size();
+    main->OpenReport();
+    ASSERT_FALSE(seen.isEmpty()) << "the run let no event through";
+    EXPECT_TRUE(barShown);
+    EXPECT_EQ(seen.front().toStdString(), "0 records of the log read");
+    if (cancel) {
+      EXPECT_TRUE(stillOpen);
+      EXPECT_TRUE(after.startsWith("Cancelled")) << after.toStdString();
+      EXPECT_EQ(reportFiles(), 0) << "no report and no unfinished file";
+      EXPECT_TRUE(seen.back().endsWith("records of the log read")) << seen.join('|').toStdString();
+      EXPECT_NE(Log().find("operation=1703 "), std::string::npos) << "the stream was ended";
+      EXPECT_EQ(user_.Shown().size(), shown) << "a stopped report tells nothing more";
+    } else {
+      EXPECT_FALSE(stillOpen);
+      EXPECT_EQ(reportFiles(), 1);
+      EXPECT_TRUE(ShownCode(user_.Shown(), "04.22"));
+    }
+  }
 }
 
 TEST_F(DialogsTest, CredentialsAnsweredInTheDialogReachAServerThatRequiresThem) {

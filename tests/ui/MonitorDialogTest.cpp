@@ -1,6 +1,7 @@
 // The main dialog built from the real language module against a real zor-simulator.
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QTimer>
 #include <QTreeWidget>
 #include <chrono>
 #include <functional>
@@ -9,9 +10,11 @@
 #include "serverdata/ShownComputerName.h"
 #include "support/BundleImage.h"
 #include "ui/QtText.h"
+#include "ui/QtUserInteraction.h"
 #include "ui/TabPageConfig.h"
 #include "ui/TabPageLicense.h"
 #include "ui/TabPageUser.h"
+#include "ui/WaitServerDialog.h"
 #include "ui/WindowFixture.h"
 #include "ui/ZorMonitorDlg.h"
 
@@ -621,7 +624,7 @@ namespace {
 
 TEST_F(MonitorDialogTest, ShowingAPageAgainAsksNothingARefreshAsksAgain) {
   const std::string log = dir_.str() + "/questions.log";
-  ASSERT_NE(StartServer("WINSRV", "--role standalone --log " + Quote(log)), 0);
+  ASSERT_NE(StartServer("WINSRV", "--role standalone --log " + ShellQuote(log)), 0);
   AddUserSettings(std::string(kSelectWinsrv) + "\"CurrentPage\"=dword:00000002");
   auto dialog = Open();
   ASSERT_TRUE(dialog);
@@ -637,6 +640,69 @@ TEST_F(MonitorDialogTest, ShowingAPageAgainAsksNothingARefreshAsksAgain) {
   EXPECT_EQ(asked(), 1);
   QTest::keyClick(dialog.get(), Qt::Key_F5);
   EXPECT_EQ(asked(), 2);
+}
+
+}  // namespace
+}  // namespace zor::test
+
+namespace zor::test {
+namespace {
+
+// The server goes away while the window shows it: the wait window counts down for it; given up,
+// F5 asks for it again through the same wait (no connection failure message), and once it is
+// back F5 takes the window to it again.
+TEST_F(MonitorDialogTest, F5AfterTheServerWasGivenUpWaitsForItAgain) {
+  const int port = FreePort();
+  ASSERT_NE(StartServer("WINSRV", "--role standalone", 0, "scenario.txt", port), 0);
+  ui::QtUserInteraction windows(manager_.ResourceModule());
+  manager_.SetUserInteraction(&windows);
+  ScopedUserInteraction current(windows);
+  AddUserSettings(kSelectWinsrv);
+  auto dialog = Open();
+  ASSERT_TRUE(dialog);
+  ASSERT_EQ(Info(*dialog, 4), "Test office");
+  // Every modal window the window opens is named and closed: the wait by giving up, or, once the
+  // server is back, by trying again (a bounded number of times, while the transport still holds
+  // off after the failures).
+  QStringList modal;
+  bool tryAgain = false;
+  QTimer closer;
+  QObject::connect(&closer, &QTimer::timeout, [&] {
+    QWidget* shown = QApplication::activeModalWidget();
+    if (shown == nullptr || shown == dialog.get()) return;
+    modal.push_back(QString::fromLatin1(shown->metaObject()->className()) + ":" +
+                    shown->windowTitle());
+    auto* wait = qobject_cast<ui::CMonitorWaitServerDlg*>(shown);
+    if (wait != nullptr && tryAgain && modal.size() < 100) {
+      std::this_thread::sleep_for(50ms);
+      wait->accept();
+    } else {
+      static_cast<QDialog*>(shown)->reject();
+    }
+  });
+  closer.start(0);
+
+  StopProcess(lastPid_, SIGKILL);
+  dialog->Refresh();
+  ASSERT_EQ(modal.size(), 1) << modal.join('|').toStdString();
+  EXPECT_TRUE(modal[0].startsWith("zor::ui::CMonitorWaitServerDlg")) << modal[0].toStdString();
+  EXPECT_EQ(manager_.CurrentServer()->AbortState(), kStatusGivenUp);
+
+  QTest::keyClick(dialog.get(), Qt::Key_F5);
+  ASSERT_EQ(modal.size(), 2) << modal.join('|').toStdString();
+  EXPECT_TRUE(modal[1].startsWith("zor::ui::CMonitorWaitServerDlg")) << modal[1].toStdString();
+  EXPECT_TRUE(Info(*dialog, 4).isEmpty());
+
+  ASSERT_NE(StartServer("WINSRV", "--role standalone", 0, "scenario.txt", port), 0);
+  tryAgain = true;
+  QTest::keyClick(dialog.get(), Qt::Key_F5);
+  EXPECT_EQ(modal.filter("CMonitorWaitServerDlg").size(), modal.size())
+      << "nothing but the wait: " << modal.join('|').toStdString();
+  EXPECT_EQ(manager_.CurrentServer()->AbortState(), 0);
+  EXPECT_EQ(Info(*dialog, 4), "Test office");
+  EXPECT_GT(dialog->UserPage()->Model().rowCount(), 0);
+  closer.stop();
+  manager_.SetUserInteraction(&user_);
 }
 
 }  // namespace

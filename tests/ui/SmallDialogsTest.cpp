@@ -1,11 +1,14 @@
 // The small dialogs from the real language module: the wait for a lost server, the message
 // dialog and the information dialog.
 #include <QApplication>
+#include <QLineEdit>
 #include <QPushButton>
+#include <QTest>
 
 #include "server/WaitServerDlg.h"
 #include "ui/InfoDlg.h"
 #include "ui/MessageDialog.h"
+#include "ui/PasswordEdit.h"
 #include "ui/QtText.h"
 #include "ui/WaitServerDialog.h"
 #include "ui/WindowFixture.h"
@@ -37,6 +40,26 @@ TEST_F(SmallDialogsTest, WaitCancelGivesUp) {
     if (button->property(ui::kControlIdProperty).toInt() == 2) button->click();
   }
   EXPECT_EQ(dialog.result(), CWaitServerDlg::kGiveUp);
+}
+
+// A password leaves the edit as a wiping secret; the edit's buffer is zeroed where it is held once.
+TEST_F(SmallDialogsTest, PasswordTakenFromAnEditIsWipedThere) {
+  QLineEdit edit;
+  QTest::keyClicks(&edit, "pa55word");  // typed, so that the edit's history holds the characters
+  EXPECT_EQ(ui::PasswordOf(edit).View(), StringView(u"pa55word"));
+  ui::WipePassword(edit);
+  EXPECT_TRUE(edit.text().isEmpty());
+  EXPECT_FALSE(edit.isUndoAvailable()) << "no step back to the password";
+
+  QString own = QStringLiteral("s3cret").repeated(2);
+  const QChar* buffer = own.constData();
+  ASSERT_TRUE(ui::OverwriteText(own));
+  EXPECT_EQ(own.constData(), buffer) << "overwritten in place, not a copy";
+  EXPECT_EQ(own, QString(12, QChar(0)));
+  QString shared = QStringLiteral("s3cret").repeated(2);
+  const QString other = shared;
+  EXPECT_FALSE(ui::OverwriteText(shared)) << "another holder's text is not touched";
+  EXPECT_EQ(other, QStringLiteral("s3cret").repeated(2));
 }
 
 TEST_F(SmallDialogsTest, MessageDialogButtonsAndSize) {

@@ -7,52 +7,32 @@
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/socket.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <QApplication>
 #include <QTest>
-#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
-#include <thread>
-#include <vector>
 
 #include "platform/FileRegistry.h"
 #include "platform/ResourceModule.h"
 #include "server/MonitorManagerCL.h"
 #include "server/RegistryInstallDirectories.h"
+#include "support/ChildProcess.h"
 #include "support/ScopedInstallDirectories.h"
 #include "support/ScopedSystemRegistry.h"
 #include "support/ScriptedUserInteraction.h"
+#include "support/SimulatedServer.h"
 #include "support/TempDir.h"
-
-extern char** environ;
 
 namespace zor::test {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-
-inline fs::path BuiltProgram(const std::string& name) {
-  std::error_code ec;
-  fs::path dir = fs::read_symlink("/proc/self/exe", ec).parent_path();
-  for (int up = 0; up < 4 && !dir.empty(); ++up, dir = dir.parent_path()) {
-    if (fs::exists(dir / "bin" / name)) return dir / "bin" / name;
-  }
-  return {};
-}
-
-inline std::string Quote(const std::string& s) {
-  std::string out = "'";
-  for (char c : s) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return out + "'";
-}
 
 // A demo-like server: a packet, a pool whose items have different totals, clients (one with a
 // login name that has a suffix, one borrowing) and a monitor.
@@ -154,8 +134,8 @@ class WindowFixture : public ::testing::Test {
     ASSERT_FALSE(simulator_.empty()) << "zor-simulator is not built";
     fs::create_directories(dir_.path() / "registry");
     fs::create_directories(dir_.path() / "data");
-    const std::string command = "ZOR_REGISTRY_DIR=" + Quote(dir_.str() + "/registry") + " " +
-                                Quote(setup.string()) + " >/dev/null 2>&1";
+    const std::string command = "ZOR_REGISTRY_DIR=" + ShellQuote(dir_.str() + "/registry") + " " +
+                                ShellQuote(setup.string()) + " >/dev/null 2>&1";
     ASSERT_EQ(std::system(command.c_str()), 0) << "zor-setup failed";
     // Server files in the test's folder; the languages offered are the modules of the build.
     std::ofstream(dir_.path() / "registry" / "HKLM.reg", std::ios::app)
@@ -179,7 +159,7 @@ class WindowFixture : public ::testing::Test {
 
   void TearDown() override {
     manager_.CloseServer();
-    for (pid_t pid : children_) StopProcess(pid);
+    while (shells_.Count() > 0) shells_.Stop(shells_.Last());
     scopedInteraction_.reset();
     scopedRegistry_.reset();
   }
@@ -197,46 +177,16 @@ class WindowFixture : public ::testing::Test {
   // partner's port when given. The port, or 0.
   int StartServer(const std::string& name, const std::string& options, int partnerPort = 0,
                   const std::string& scenario = "scenario.txt", int port = 0) {
-    const std::string tag = name + std::to_string(children_.size());
-    const fs::path out = dir_.path() / (tag + ".out");
-    const std::string cmd = "exec " + Quote(simulator_.string()) + " --scenario " +
-                            Quote(dir_.str() + "/" + scenario) + " --host 127.0.0.1 --port " +
-                            std::to_string(port) + " --report-dir " + Quote(dir_.str() + "/logs") +
-                            " " + options + " >" + Quote(out.string()) + " 2>" +
-                            Quote(dir_.str() + "/" + tag + ".err");
-    const char* argv[] = {"/bin/sh", "-c", cmd.c_str(), nullptr};
-    pid_t pid = -1;
-    if (::posix_spawn(&pid, "/bin/sh", nullptr, nullptr, const_cast<char**>(argv), environ) != 0) {
-      return 0;
-    }
-    children_.push_back(pid);
-    lastPid_ = pid;
-    const auto end = std::chrono::steady_clock::now() + 10s;
-    std::string text;
-    while ((text = TempDir::Read(out)).find('\n') == std::string::npos) {
-      if (std::chrono::steady_clock::now() > end) return 0;
-      std::this_thread::sleep_for(20ms);
-    }
-    const std::size_t at = text.find("listening on ");
-    if (at == std::string::npos) return 0;
-    const int listening = std::atoi(text.c_str() + at + 13);
+    const int listening = StartSimulator(
+        shells_, simulator_, dir_, name + std::to_string(shells_.Count()), options, scenario, port);
+    if (listening == 0) return 0;
+    lastPid_ = shells_.Last();
     WriteServerFile(name, listening, partnerPort);
     return listening;
   }
 
   void WriteServerFile(const std::string& name, int port, int partnerPort) {
-    const std::string address = "127.0.0.1:" + std::to_string(port);
-    const std::string partner = partnerPort ? "127.0.0.1:" + std::to_string(partnerPort) : "";
-    const std::string text = "[RdsServer]\r\nNetworkAddress=" + address +
-                             "\r\n[ZorPartner]\r\nNetworkAddress=" + partner +
-                             "\r\nIPAddress=" + (partnerPort ? "127.0.0.1" : "") +
-                             "\r\n[LastConnected]\r\nNetworkAddress=" + address + "\r\n";
-    std::string bytes = "\xFF\xFE";
-    for (char c : text) {
-      bytes.push_back(c);
-      bytes.push_back('\0');
-    }
-    dir_.Write("data/SRV-" + name + ".QRV", bytes);
+    test::WriteServerFile(dir_, name, port, partnerPort);
   }
 
   // A loopback port that nothing listens on now.
@@ -255,21 +205,11 @@ class WindowFixture : public ::testing::Test {
     return port;
   }
 
-  // Ends a process and collects it.
+  // Ends a simulator with the signal and collects it.
   void StopProcess(pid_t pid, int signal = SIGTERM) {
     if (pid <= 0) return;
     ::kill(pid, signal);
-    const auto end = std::chrono::steady_clock::now() + 5s;
-    int raw = 0;
-    while (::waitpid(pid, &raw, WNOHANG) == 0) {
-      if (std::chrono::steady_clock::now() > end) {
-        ::kill(pid, SIGKILL);
-        ::waitpid(pid, &raw, 0);
-        break;
-      }
-      std::this_thread::sleep_for(20ms);
-    }
-    std::erase(children_, pid);
+    if (shells_.Wait(pid, 5s) == -1) shells_.Stop(pid);
   }
 
   std::string HiveText(const char* hive) const {
@@ -285,7 +225,7 @@ class WindowFixture : public ::testing::Test {
   ScriptedUserInteraction user_;
   std::unique_ptr<ScopedUserInteraction> scopedInteraction_;
   CMonitorManagerCL manager_;
-  std::vector<pid_t> children_;
+  BackgroundShells shells_;
   pid_t lastPid_ = -1;
 };
 

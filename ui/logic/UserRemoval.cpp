@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "platform/SecureString.h"
 #include "server/LicenseMessage.h"
 #include "server/TransferText.h"
 #include "serverdata/ShownComputerName.h"
@@ -31,6 +32,10 @@ std::uint32_t PasswordHash(StringView password) {
   TransferText text(password);
   text.MakeEightBit(true);
   const std::uint32_t hash = PasswordHash(text.Bytes());
+  // Both forms of the password are overwritten before their buffers are let go.
+  platform::WipeMemory(const_cast<char*>(text.Bytes().data()), text.Bytes().size());
+  platform::WipeMemory(const_cast<char16_t*>(text.Text().data()),
+                       text.Text().size() * sizeof(char16_t));
   text.SetText(u"");
   return hash;
 }

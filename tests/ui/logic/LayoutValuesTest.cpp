@@ -2,24 +2,73 @@
 #include <gtest/gtest.h>
 
 #include "app/LayoutSettings.h"
+#include "app/ReportDialogSettings.h"
 #include "platform/MemoryRegistry.h"
+#include "server/QrvGuardRegistry.h"
 #include "support/ScopedSystemRegistry.h"
 
 namespace zor {
 namespace {
 
 TEST(LayoutValuesTest, KeyPerScreenSize) {
-  EXPECT_EQ(LayoutKeyPath(1920, 1080, u"ZorMonitor"), u"Layout\\Screen1920x1080\\ZorMonitor");
+  EXPECT_EQ(LayoutKeyPath(1920, 1080, u"ZorMonitor"),
+            u"Software\\TALVO\\ZorTools\\Layout\\Screen1920x1080\\ZorMonitor\\");
   platform::MemoryRegistry registry;
   test::ScopedSystemRegistry scoped(registry);
   LayoutStore big(1920, 1080, u"ZorMonitor");
-  ASSERT_EQ(big.WriteString(u"XY", u"10,20"), 0);
-  ASSERT_EQ(big.WriteDword(u"WP", 2), 0);
-  EXPECT_EQ(LayoutStore(1920, 1080, u"ZorMonitor").ReadString(u"XY"), u"10,20");
-  EXPECT_EQ(LayoutStore(1920, 1080, u"ZorMonitor").ReadDword(u"WP", 0), 2);
+  ASSERT_EQ(big.Write(settings::kLayoutPosition, u"10,20"), 0);
+  ASSERT_EQ(big.Write(settings::kLayoutPlacement, 2), 0);
+  EXPECT_EQ(LayoutStore(1920, 1080, u"ZorMonitor").Read(settings::kLayoutPosition), u"10,20");
+  EXPECT_EQ(LayoutStore(1920, 1080, u"ZorMonitor").Read(settings::kLayoutPlacement), 2);
   // Another screen size starts without a stored layout.
-  EXPECT_TRUE(LayoutStore(1280, 1024, u"ZorMonitor").ReadString(u"XY").empty());
-  EXPECT_EQ(LayoutStore(1280, 1024, u"ZorMonitor").ReadDword(u"WP", 0), 0);
+  EXPECT_TRUE(LayoutStore(1280, 1024, u"ZorMonitor").Read(settings::kLayoutPosition).empty());
+  EXPECT_EQ(LayoutStore(1280, 1024, u"ZorMonitor").Read(settings::kLayoutPlacement), 0);
+}
+
+// Layouts and report settings stored by earlier versions, under their keys and names, are read.
+TEST(LayoutValuesTest, StoredNamesAreReadUnderTheirKeys) {
+  platform::MemoryRegistry registry;
+  test::ScopedSystemRegistry scoped(registry);
+  CQrvGuardRegistry reg;
+  reg.SelectToolsKey();
+  ASSERT_EQ(reg.CreateKey(u"Layout\\Screen800x600\\ZorMonitor"), 0);
+  const std::pair<const char16_t*, const StringSetting*> layout[] = {
+      {u"XY", &settings::kLayoutPosition},
+      {u"WH", &settings::kLayoutSize},
+      {u"ListLicenseW", &settings::kLicenseListWidths},
+      {u"ListLicenseSort", &settings::kLicenseListSort},
+      {u"ListLicenseH", &settings::kLicenseListHeights},
+      {u"ListUserW", &settings::kUserListWidths},
+      {u"ListUserSort", &settings::kUserListSort},
+      {u"ListUserH", &settings::kUserListHeights}};
+  for (const auto& [name, setting] : layout) ASSERT_EQ(reg.WriteString(name, name), 0);
+  ASSERT_EQ(reg.WriteDword(u"WP", 2), 0);
+  reg.CloseKey();
+  const LayoutStore store(800, 600, LayoutNames::kMainDialog);
+  for (const auto& [name, setting] : layout) EXPECT_EQ(store.Read(*setting), name);
+  EXPECT_EQ(store.Read(settings::kLayoutPlacement), settings::kLayoutMaximised);
+
+  reg.SelectMonitorKey();
+  ASSERT_EQ(reg.CreateKey(u"Reporting"), 0);
+  reg.WriteString(u"XmlFile", u"/r/def.xml");
+  reg.WriteDword(u"TimeZone", 1);
+  reg.WriteDword(u"Time", 1);
+  reg.WriteString(u"Last", u"12;1");
+  reg.WriteString(u"From", u"01.02.2026 03:04:05");
+  reg.WriteString(u"To", u"02.02.2026 03:04:05");
+  reg.WriteDword(u"ReadDirect", 1);
+  reg.WriteString(u"ZorPath", u"/logs");
+  reg.CloseKey();
+  const ReportDialogSettings read = LoadReportDialogSettings();
+  EXPECT_TRUE(read.keyFound);
+  EXPECT_EQ(read.xmlFile, u"/r/def.xml");
+  EXPECT_FALSE(read.utc);
+  EXPECT_TRUE(read.lastMode);
+  EXPECT_EQ(read.last, u"12;1");
+  EXPECT_EQ(read.from, u"01.02.2026 03:04:05");
+  EXPECT_EQ(read.to, u"02.02.2026 03:04:05");
+  EXPECT_TRUE(read.readDirect);
+  EXPECT_EQ(read.zorPath, u"/logs");
 }
 
 TEST(LayoutValuesTest, PositionsAndSizes) {
