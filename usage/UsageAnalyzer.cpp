@@ -14,7 +14,7 @@ namespace zor::usage {
 namespace {
 
 constexpr std::size_t kEpisodesKept = 100;
-constexpr std::size_t kHoldersKept = 50;
+constexpr std::size_t kHoldersKept = 20;
 constexpr std::size_t kServerEventsKept = 20000;
 // Two borrow times are the same minute when they lie less than 59.5 seconds apart.
 constexpr double kSameMinute = 59.5;
@@ -24,6 +24,7 @@ struct Session {
   std::int64_t start;
   String user;
   std::int32_t source;
+  std::size_t slot = 0;  // its place in its series' open sessions
 };
 
 struct Borrow {
@@ -45,6 +46,7 @@ struct Series {
   CHoldTimes holds;
   bool saturated = false;
   UsageEpisode episode;
+  std::vector<Session*> open;  // the sessions holding a seat now
 };
 
 void AppendKey(std::u16string& key, StringView text) {
@@ -52,11 +54,37 @@ void AppendKey(std::u16string& key, StringView text) {
   key.push_back(u'\x1');
 }
 
+// A number as four code units of its bits: no text to make, and the keys stay unambiguous.
 void AppendKey(std::u16string& key, std::int64_t number) {
-  const std::string digits = std::to_string(number);
-  key.append(digits.begin(), digits.end());
-  key.push_back(u'\x1');
+  const auto bits = static_cast<std::uint64_t>(number);
+  for (int shift = 0; shift < 64; shift += 16) {
+    key.push_back(static_cast<char16_t>((bits >> shift) & 0xFFFF));
+  }
 }
+
+// FNV-1a over the code units and numbers of a key: sessions and items are found by a 64-bit
+// number, so no key text is made for each line.
+class KeyHash {
+ public:
+  KeyHash& operator<<(StringView text) {
+    for (const char16_t unit : text) Mix(unit);
+    Mix(0xFFFF);  // no unit of a name: the end of the text
+    return *this;
+  }
+  KeyHash& operator<<(std::int64_t number) {
+    const auto bits = static_cast<std::uint64_t>(number);
+    for (int shift = 0; shift < 64; shift += 16) Mix((bits >> shift) & 0xFFFF);
+    return *this;
+  }
+  std::uint64_t Value() const { return hash_; }
+
+ private:
+  void Mix(std::uint64_t unit) {
+    hash_ ^= unit;
+    hash_ *= 0x100000001B3ULL;
+  }
+  std::uint64_t hash_ = 0xCBF29CE484222325ULL;
+};
 
 }  // namespace
 
@@ -69,26 +97,26 @@ struct CUsageAnalyzer::State {
   bool anyRecord = false;
   bool startSeen = false;
   std::vector<Series> series;
-  std::unordered_map<std::u16string, std::size_t> seriesIndex;
-  std::unordered_map<std::u16string, Session> sessions;
+  std::unordered_map<std::uint64_t, std::size_t> seriesIndex;
+  std::unordered_map<std::uint64_t, Session> sessions;
   std::unordered_map<std::u16string, std::vector<Borrow>> borrows;
   std::vector<UsageServerEvent> serverEvents;
   std::uint64_t serverEventsLeftOut = 0;
   std::vector<CSMReport> systems, modules;
-  std::u16string key;
+  std::vector<std::size_t> items;  // the series of the line's entries
+  std::u16string borrowKey;
 
   State(std::int64_t f, std::int64_t e, bool utc)
-      : from(f), end(e), bucket(BucketSeconds(e - f)), clock(utc), now(f) {}
+      : from(f), end(e), bucket(BucketSeconds(e - f)), clock(utc), now(f) {
+    sessions.reserve(1 << 12);
+  }
 
   std::size_t BucketCount() const {
     return static_cast<std::size_t>((end - from + bucket - 1) / bucket);
   }
 
   std::size_t SeriesOf(const String& bundle, bool pool, bool module, std::int32_t number) {
-    key.clear();
-    AppendKey(key, bundle);
-    AppendKey(key, module ? 1 : 0);
-    AppendKey(key, number);
+    const std::uint64_t key = (KeyHash() << bundle << (module ? 1 : 0) << number).Value();
     const auto found = seriesIndex.find(key);
     if (found != seriesIndex.end()) return found->second;
     Series s;
@@ -163,12 +191,11 @@ struct CUsageAnalyzer::State {
       s.episode = UsageEpisode();
       s.episode.start = t;
       if (taker != nullptr) s.episode.lastTaker = ToUtf8(*taker);
-      for (const auto& [k, session] : sessions) {
-        if (session.series != index) continue;
-        std::string user = ToUtf8(session.user);
+      for (const Session* session : s.open) {
+        if (s.episode.holders.size() >= kHoldersKept) break;
+        std::string user = ToUtf8(session->user);
         if (std::find(s.episode.holders.begin(), s.episode.holders.end(), user) ==
-                s.episode.holders.end() &&
-            s.episode.holders.size() < kHoldersKept) {
+            s.episode.holders.end()) {
           s.episode.holders.push_back(std::move(user));
         }
       }
@@ -190,6 +217,19 @@ struct CUsageAnalyzer::State {
     CheckSaturation(index, t, nullptr);
   }
 
+  void Link(Session& session) {
+    std::vector<Session*>& open = series[session.series].open;
+    session.slot = open.size();
+    open.push_back(&session);
+  }
+
+  void Unlink(const Session& session) {
+    std::vector<Session*>& open = series[session.series].open;
+    open[session.slot] = open.back();
+    open[session.slot]->slot = session.slot;
+    open.pop_back();
+  }
+
   // atEnd: the session is still open when the period ends; the series stays as it is.
   void CloseSession(const Session& session, std::int64_t t, bool byServer, bool atEnd = false) {
     Series& s = series[session.series];
@@ -207,17 +247,14 @@ struct CUsageAnalyzer::State {
     if (!atEnd) CheckSaturation(session.series, t, nullptr);
   }
 
-  std::u16string& SessionKey(const CReportRecord& r, std::int32_t source, std::size_t index) {
-    key.clear();
-    AppendKey(key, source);
-    AppendKey(key, r.userId);
-    AppendKey(key, r.user);
-    AppendKey(key, r.computer);
-    AppendKey(key, static_cast<std::int64_t>(index));
-    return key;
+  static std::uint64_t SessionKey(const CReportRecord& r, std::int32_t source, std::size_t index) {
+    return (KeyHash() << source << r.userId << r.user << r.computer
+                      << static_cast<std::int64_t>(index))
+        .Value();
   }
 
   std::u16string& BorrowKey(const CReportRecord& r, std::int32_t source, std::size_t index) {
+    std::u16string& key = borrowKey;
     key.clear();
     AppendKey(key, source);
     AppendKey(key, r.user);
@@ -237,6 +274,7 @@ struct CUsageAnalyzer::State {
     // The server's connections ended with it, whatever the log says later.
     for (auto it = sessions.begin(); it != sessions.end();) {
       if (it->second.source == source) {
+        Unlink(it->second);
         CloseSession(it->second, t, true);
         it = sessions.erase(it);
       } else {
@@ -323,8 +361,8 @@ void CUsageAnalyzer::Add(const CReportRecord& r, std::int32_t source) {
   s.modules.clear();
   r.GetItemList0(s.systems);
   r.GetItemList1(s.modules);
-  std::vector<std::size_t> items;
-  items.reserve(s.systems.size() + s.modules.size());
+  std::vector<std::size_t>& items = s.items;
+  items.clear();
   for (int list = 0; list < 2; ++list) {
     for (const CSMReport& entry : list == 0 ? s.systems : s.modules) {
       const std::size_t index = s.SeriesOf(r.bundle, r.flag10, list == 1, entry.number);
@@ -340,12 +378,12 @@ void CUsageAnalyzer::Add(const CReportRecord& r, std::int32_t source) {
       return;
     }
     for (const std::size_t index : items) {
-      const std::u16string& k = s.SessionKey(r, source, index);
+      const std::uint64_t k = State::SessionKey(r, source, index);
       if (s.sessions.contains(k)) {
         ++head_.outRepeated;
         continue;
       }
-      s.sessions.emplace(k, Session{index, t, r.user, source});
+      s.Link(s.sessions.emplace(k, Session{index, t, r.user, source}).first->second);
       Series& x = s.series[index];
       s.Touch(x, t);
       ++x.level;
@@ -357,11 +395,12 @@ void CUsageAnalyzer::Add(const CReportRecord& r, std::int32_t source) {
     }
   } else if (group == kActionIn) {
     for (const std::size_t index : items) {
-      const auto found = s.sessions.find(s.SessionKey(r, source, index));
+      const auto found = s.sessions.find(State::SessionKey(r, source, index));
       if (found == s.sessions.end()) {
         ++head_.inWithoutOut;
         continue;
       }
+      s.Unlink(found->second);
       s.CloseSession(found->second, t, false);
       s.sessions.erase(found);
     }
