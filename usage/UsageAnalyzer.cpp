@@ -283,8 +283,8 @@ struct CUsageAnalyzer::State {
     }
   }
 
-  void Denial(const CReportRecord& r, std::int64_t t, std::vector<std::size_t>& items,
-              bool borrow) {
+  // A refused request: counted on the item the status names, else on the line's first.
+  void Denial(const CReportRecord& r, std::int64_t t, bool borrow) {
     std::int32_t number = r.GetReference0();
     bool module = false;
     if (number < 0) {
@@ -374,7 +374,7 @@ void CUsageAnalyzer::Add(const CReportRecord& r, std::int32_t source) {
   const bool failed = r.GetStatusCode() != 0;
   if (group == kActionOut) {
     if (failed) {
-      s.Denial(r, t, items, false);
+      s.Denial(r, t, false);
       return;
     }
     for (const std::size_t index : items) {
@@ -406,7 +406,7 @@ void CUsageAnalyzer::Add(const CReportRecord& r, std::int32_t source) {
     }
   } else if (group == kActionBorrow) {
     if (failed) {
-      s.Denial(r, t, items, true);
+      s.Denial(r, t, true);
       return;
     }
     std::int32_t single = 0;
