@@ -13,6 +13,7 @@ packages=(
   openssl time python3
   gnome-keyring dbus dbus-x11 libsecret-tools
   xvfb x11-utils xdotool
+  chromium
 )
 
 missing=()

@@ -22,7 +22,7 @@ header .sub{color:#c9d3e0}main{padding:18px 28px;max-width:1400px}
 section{background:var(--card);border:1px solid var(--line);border-radius:8px;padding:14px 18px;
 margin:0 0 16px}h2{font-size:17px;margin:0 0 10px}h3{font-size:15px;margin:0}
 table{border-collapse:collapse;font-variant-numeric:tabular-nums}
-td,th{padding:3px 8px;border-bottom:1px solid var(--line);text-align:right;white-space:nowrap}
+td,th{padding:3px 7px;font-size:13px;border-bottom:1px solid var(--line);text-align:right;white-space:nowrap}
 th{background:#eef2f7;font-weight:600}td.l,th.l{text-align:left}.facts td{text-align:left}
 .facts th{text-align:left;background:none;color:var(--muted);font-weight:500}
 .note{padding:8px 12px;border-radius:6px;margin:8px 0;background:#fff7e6;border:1px solid #f5d08a}
@@ -86,6 +86,8 @@ std::string BundleText(const UsageSeries& s) {
 // Time labels under a chart of the period: about `count` of them.
 void TimeAxis(std::string& o, const UsageFigures& f, double x0, double w, double y, int count) {
   const std::int64_t span = f.head.end - f.head.from;
+  // Dates only from three days on: then no more labels than days, so none repeats.
+  if (span > 3 * 86400) count = static_cast<int>(std::min<std::int64_t>(count, span / 86400));
   for (int i = 0; i <= count; ++i) {
     const double x = x0 + w * i / count;
     const std::int64_t t = f.head.from + span * i / count;
@@ -388,27 +390,28 @@ void Overview(std::string& o, const UsageFigures& f) {
     o += "<p class='muted'>No license item appears in the period.</p></section>";
     return;
   }
-  o += "<table><tr><th class='l'>Bundle</th><th class='l'>Item</th><th>Capacity</th><th>Peak</th>"
-       "<th>Peak first at</th><th>Mean</th><th>P95</th><th>Hours at capacity</th><th>Sessions</th>"
-       "<th>Median hold</th><th>P90 hold</th><th>Longest</th><th>Over midnight</th>"
+  o += "<div style='overflow-x:auto'><table><tr><th class='l'>Bundle</th><th class='l'>Item</th>"
+       "<th>Capacity</th><th>Peak</th><th>Mean</th><th>P95</th><th>Hours at capacity</th>"
+       "<th>Sessions</th><th>Median hold</th><th>P90 hold</th><th>Over midnight</th>"
        "<th>Denials</th><th>Episodes</th><th>Borrows</th></tr>";
   for (std::size_t i = 0; i < f.series.size(); ++i) {
     const UsageSeries& s = f.series[i];
     const double share = s.capacity > 0 ? std::min(1.0, s.mean / s.capacity) : 0.0;
     o += "<tr><td class='l'>" + EscapeHtml(BundleText(s)) + "</td><td class='l'><a href='#item" +
          Int(static_cast<std::int64_t>(i)) + "'>" + EscapeHtml(ItemTitle(s)) + "</a></td><td>" +
-         Int(s.capacity) + "</td><td>" + Int(s.peak) + "</td><td>" +
-         (s.peakAt >= 0 ? FormatTime(s.peakAt, f.head.utc) : std::string("-")) + "</td><td>" +
-         "<span class='bar' style='width:" + Num(40 * share, 0) + "px'></span> " + Num(s.mean, 2) +
-         "</td><td>" + Int(s.p95) + "</td><td>" + Hours(s.secondsAtCapacity) + "</td><td>" +
-         Int(static_cast<std::int64_t>(s.sessions)) + "</td><td>" + FormatDuration(s.holdMedian) +
-         "</td><td>" + FormatDuration(s.holdP90) + "</td><td>" + FormatDuration(s.holdLongest) +
-         "</td><td>" + Int(static_cast<std::int64_t>(s.overMidnight)) + "</td><td>" +
+         Int(s.capacity) + "</td><td>" + Int(s.peak) + "</td><td data-tip='mean " +
+         Num(100 * share, 0) +
+         "% of capacity'><span class='bar' style='width:" + Num(40 * share, 0) + "px'></span> " +
+         Num(s.mean, 2) + "</td><td>" + Int(s.p95) + "</td><td>" + Hours(s.secondsAtCapacity) +
+         "</td><td>" + Int(static_cast<std::int64_t>(s.sessions)) + "</td><td>" +
+         FormatDuration(s.holdMedian) + "</td><td>" + FormatDuration(s.holdP90) + "</td><td>" +
+         Int(static_cast<std::int64_t>(s.overMidnight)) + "</td><td>" +
          Int(static_cast<std::int64_t>(s.denials)) + "</td><td>" +
          Int(static_cast<std::int64_t>(s.episodeCount)) + "</td><td>" +
          Int(static_cast<std::int64_t>(s.borrows)) + "</td></tr>";
   }
-  o += "</table></section>";
+  o += "</table></div>";
+  o += "</section>";
 }
 
 void Denials(std::string& o, const UsageFigures& f) {
@@ -558,19 +561,6 @@ std::string UsageHtml(const UsageFigures& f) {
        "</div></header><main>";
   Head(o, f);
   Overview(o, f);
-  o += "<section><h2>Server events</h2>";
-  if (f.serverEvents.empty()) {
-    o += "<p class='muted'>No server start, stop, update or synchronisation in the period.</p>";
-  } else {
-    Swimlane(o, f);
-  }
-  if (f.serverEventsLeftOut > 0) {
-    o += "<p class='muted'>" + Int(static_cast<std::int64_t>(f.serverEventsLeftOut)) +
-         " more server events are not drawn.</p>";
-  }
-  o += "</section>";
-  Denials(o, f);
-  Borrows(o, f);
   if (!f.series.empty()) {
     o += "<section><h2>Per item</h2>";
     // The busiest items open: those that came closest to their capacity.
@@ -587,6 +577,19 @@ std::string UsageHtml(const UsageFigures& f) {
     for (std::size_t i = 0; i < f.series.size(); ++i) Item(o, f, f.series[i], i, open[i]);
     o += "</section>";
   }
+  o += "<section><h2>Server events</h2>";
+  if (f.serverEvents.empty()) {
+    o += "<p class='muted'>No server start, stop, update or synchronisation in the period.</p>";
+  } else {
+    Swimlane(o, f);
+  }
+  if (f.serverEventsLeftOut > 0) {
+    o += "<p class='muted'>" + Int(static_cast<std::int64_t>(f.serverEventsLeftOut)) +
+         " more server events are not drawn.</p>";
+  }
+  o += "</section>";
+  Denials(o, f);
+  Borrows(o, f);
   o += "<p class='muted'>Made by zorusage. Figures as JSON and CSV beside this "
        "page.</p></main><script>";
   o += kScript;
