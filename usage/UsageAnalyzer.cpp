@@ -379,11 +379,12 @@ void CUsageAnalyzer::Add(const CReportRecord& r, std::int32_t source) {
     }
     for (const std::size_t index : items) {
       const std::uint64_t k = State::SessionKey(r, source, index);
-      if (s.sessions.contains(k)) {
+      const auto [at, made] = s.sessions.try_emplace(k, Session{index, t, r.user, source});
+      if (!made) {
         ++head_.outRepeated;
         continue;
       }
-      s.Link(s.sessions.emplace(k, Session{index, t, r.user, source}).first->second);
+      s.Link(at->second);
       Series& x = s.series[index];
       s.Touch(x, t);
       ++x.level;
