@@ -1,8 +1,5 @@
-// zorusage: usage analytics of a ZOR server's report log, as a page, JSON and CSV.
-//
-//   zorusage -Zorpath:<log folder> [-Standbypath:<folder>] | -Servername:<server>
-//            (-From:<dd.mm.yyyy[ hh:mm:ss]> -To:<...> | -Lastdays:<n> | -Lasthours:<n>)
-//            [-Timezone:UTC] [-Output:<base path>] [-Lang:<language id>] [-silent]
+// zorusage: usage analytics of a ZOR server's report log, as a page, JSON and CSV. Its switches:
+// kZorUsageUsage (ZorUsageArgument.h).
 //
 // Exit status 0 when the outputs were written from every day file there is; 4 when written but
 // a day file could not be read whole; 1 when nothing could be written or the server was not
