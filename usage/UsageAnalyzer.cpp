@@ -116,7 +116,12 @@ struct CUsageAnalyzer::State {
   }
 
   std::size_t SeriesOf(const String& bundle, bool pool, bool module, std::int32_t number) {
-    const std::uint64_t key = (KeyHash() << bundle << (module ? 1 : 0) << number).Value();
+    return SeriesOf(KeyHash() << bundle, bundle, pool, module, number);
+  }
+  // bundleHash: the key hash of the bundle alone, made once for the line's entries.
+  std::size_t SeriesOf(KeyHash bundleHash, const String& bundle, bool pool, bool module,
+                       std::int32_t number) {
+    const std::uint64_t key = (bundleHash << (module ? 1 : 0) << number).Value();
     const auto found = seriesIndex.find(key);
     if (found != seriesIndex.end()) return found->second;
     Series s;
@@ -333,45 +338,65 @@ CUsageAnalyzer::CUsageAnalyzer(std::int64_t from, std::int64_t end, bool utc)
 
 CUsageAnalyzer::~CUsageAnalyzer() = default;
 
-void CUsageAnalyzer::Add(const CReportRecord& r, std::int32_t source) {
+bool CUsageAnalyzer::Take(const CReportRecord& r, std::int32_t source, std::int64_t& t) {
   State& s = *state_;
   if (r.user.empty() || !r.timestamp.IsValid()) {
     ++head_.linesRefused;
-    return;
+    return false;
   }
-  std::int64_t t = r.timestamp.ToUnixSeconds();
+  t = r.timestamp.ToUnixSeconds();
   if (t < s.from || t >= s.end) {
     ++head_.outsidePeriod;
-    return;
+    return false;
   }
   ++head_.records;
   t = std::max(t, s.now);
   s.now = t;
-
-  const std::int32_t group = ActionGroup(r.action);
   if (IsServerAction(r.action)) {
     if (IsServerStart(r.action) && s.anyRecord) s.startSeen = true;
     s.anyRecord = true;
     s.ServerEvent(r.action, source, t);
-    return;
+    return false;
   }
   s.anyRecord = true;
+  return true;
+}
 
+void CUsageAnalyzer::Add(const CReportRecord& r, std::int32_t source) {
+  State& s = *state_;
+  std::int64_t t = 0;
+  if (!Take(r, source, t)) return;
   s.systems.clear();
   s.modules.clear();
   r.GetItemList0(s.systems);
   r.GetItemList1(s.modules);
+  Apply(r, source, t, s.systems, s.modules, r.GetStatusCode());
+}
+
+void CUsageAnalyzer::Add(const CReportRecord& r, std::int32_t source,
+                         const std::vector<CSMReport>& systems,
+                         const std::vector<CSMReport>& modules, std::int32_t statusCode) {
+  std::int64_t t = 0;
+  if (Take(r, source, t)) Apply(r, source, t, systems, modules, statusCode);
+}
+
+void CUsageAnalyzer::Apply(const CReportRecord& r, std::int32_t source, std::int64_t t,
+                           const std::vector<CSMReport>& systems,
+                           const std::vector<CSMReport>& modules, std::int32_t statusCode) {
+  State& s = *state_;
+  const std::int32_t group = ActionGroup(r.action);
   std::vector<std::size_t>& items = s.items;
   items.clear();
+  const KeyHash bundleHash = KeyHash() << r.bundle;
   for (int list = 0; list < 2; ++list) {
-    for (const CSMReport& entry : list == 0 ? s.systems : s.modules) {
-      const std::size_t index = s.SeriesOf(r.bundle, r.flag10, list == 1, entry.number);
+    for (const CSMReport& entry : list == 0 ? systems : modules) {
+      const std::size_t index = s.SeriesOf(bundleHash, r.bundle, r.flag10, list == 1, entry.number);
       s.SetCapacity(index, entry, t);
       items.push_back(index);
     }
   }
 
-  const bool failed = r.GetStatusCode() != 0;
+  const bool failed = statusCode != 0;
   if (group == kActionOut) {
     if (failed) {
       s.Denial(r, t, false);

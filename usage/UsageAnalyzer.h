@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "serverdata/ReportRecord.h"
 #include "usage/UsageFigures.h"
@@ -29,6 +30,10 @@ class CUsageAnalyzer {
   // One record of log source 1 (primary) or 2 (standby). Records are taken in time order; one
   // stamped before the record before it counts at that record's time.
   void Add(const CReportRecord& record, std::int32_t source);
+  // The same with the record's item lists and status code taken apart already (by a reading
+  // thread): `systems` and `modules` as GetItemList0 and GetItemList1 give them.
+  void Add(const CReportRecord& record, std::int32_t source, const std::vector<CSMReport>& systems,
+           const std::vector<CSMReport>& modules, std::int32_t statusCode);
   // A line that is no record.
   void Refuse() { ++head_.linesRefused; }
   // What was read: the caller fills the inputs' part.
@@ -41,6 +46,13 @@ class CUsageAnalyzer {
   static std::int64_t BucketSeconds(std::int64_t periodSeconds);
 
  private:
+  // Checks and counts the record; false when it is refused, outside the period or a server
+  // event (which it handles). t: its time as the analysis counts it.
+  bool Take(const CReportRecord& record, std::int32_t source, std::int64_t& t);
+  void Apply(const CReportRecord& record, std::int32_t source, std::int64_t t,
+             const std::vector<CSMReport>& systems, const std::vector<CSMReport>& modules,
+             std::int32_t statusCode);
+
   struct State;
   UsageHead head_;
   std::unique_ptr<State> state_;

@@ -54,6 +54,10 @@ class RecordPipe {
   struct Batch {
     std::vector<CReportRecord> records = std::vector<CReportRecord>(kBatchSize);
     std::vector<std::int32_t> sources = std::vector<std::int32_t>(kBatchSize);
+    // Taken apart on the reading side, so the analysis has less to do.
+    std::vector<std::vector<CSMReport>> systems = std::vector<std::vector<CSMReport>>(kBatchSize);
+    std::vector<std::vector<CSMReport>> modules = std::vector<std::vector<CSMReport>>(kBatchSize);
+    std::vector<std::int32_t> statusCodes = std::vector<std::int32_t>(kBatchSize);
     std::size_t size = 0;
   };
 
@@ -64,8 +68,15 @@ class RecordPipe {
   // Reading side: the record moves into the pipe (the caller's record is left to be reused).
   void Put(CReportRecord& record, std::int32_t source) {
     if (!filling_) filling_ = Take(empty_, false);
-    std::swap(record, filling_->records[filling_->size]);
-    filling_->sources[filling_->size] = source;
+    const std::size_t at = filling_->size;
+    std::swap(record, filling_->records[at]);
+    const CReportRecord& r = filling_->records[at];
+    filling_->sources[at] = source;
+    filling_->systems[at].clear();
+    filling_->modules[at].clear();
+    r.GetItemList0(filling_->systems[at]);
+    r.GetItemList1(filling_->modules[at]);
+    filling_->statusCodes[at] = r.GetStatusCode();
     if (++filling_->size == kBatchSize) Send();
   }
   // Reading side, at its end (also after a failure).
