@@ -34,8 +34,6 @@ class CUsageAnalyzer {
   // thread): `systems` and `modules` as GetItemList0 and GetItemList1 give them.
   void Add(const CReportRecord& record, std::int32_t source, const std::vector<CSMReport>& systems,
            const std::vector<CSMReport>& modules, std::int32_t statusCode);
-  // A line that is no record.
-  void Refuse() { ++head_.linesRefused; }
   // What was read: the caller fills the inputs' part.
   UsageHead& Head() { return head_; }
 
