@@ -94,6 +94,15 @@ std::int32_t CReporting::CollectUsage(const DateTimeValue& from, const DateTimeV
   return ReadStream(from, to);
 }
 
+std::int32_t CReporting::StreamRecords(const DateTimeValue& from, const DateTimeValue& to,
+                                       const RecordSink& sink) {
+  if (server_ == nullptr) return kStatusOutOfMemory;
+  sink_ = &sink;
+  const std::int32_t status = ReadStream(from, to);
+  sink_ = nullptr;
+  return status;
+}
+
 std::int32_t CReporting::QueryLogSource(std::int32_t& source) {
   source = 0;
   std::int32_t kind = 0;
@@ -139,7 +148,13 @@ std::int32_t CReporting::ReadStream(const DateTimeValue& from, const DateTimeVal
       if (status != 0 || text.empty()) break;
       const bool parsed =
           hexLines ? record.ParseAnsiLine(text) : record.ParseLine(FromEightBit(text), 15);
-      if (parsed) AddRecord(record, streamLogSource_);
+      if (parsed) {
+        if (sink_ != nullptr) {
+          (*sink_)(record, streamLogSource_);
+        } else {
+          AddRecord(record, streamLogSource_);
+        }
+      }
       if (!Going(ReportStage::kServerLog, ++streamRecords_)) {
         status = kStatusGivenUp;
         break;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "foundation/String.h"
@@ -51,6 +52,13 @@ class CReporting : public CReportingBase {
   // The log source of the last stream: 1 primary, 2 standby; 0 before.
   std::int32_t StreamLogSource() const { return streamLogSource_; }
 
+  // Reads the server's report stream for the range (UTC) and hands every record to `sink`
+  // instead of keeping events, for readers that analyse the log in one pass. The status of the
+  // stream: 0 when it was read to its end.
+  using RecordSink = std::function<void(const CReportRecord& record, std::int32_t logSource)>;
+  std::int32_t StreamRecords(const DateTimeValue& from, const DateTimeValue& to,
+                             const RecordSink& sink);
+
   // Appends a line for the message to the failure file of `directory` (the current directory
   // when empty, or when that folder does not exist or takes no file), in the encoding the file
   // already has; a new file is UTF-16LE. A failure file that is a link is replaced, not written
@@ -97,6 +105,7 @@ class CReporting : public CReportingBase {
   std::size_t streamRecords_ = 0;
   std::vector<std::int32_t> messageIds_;
   std::int32_t streamLogSource_ = 0;
+  const RecordSink* sink_ = nullptr;  // set while StreamRecords reads
 };
 
 }  // namespace zor

@@ -15,6 +15,7 @@ packages=(
   xvfb x11-utils xdotool
   libcpp-httplib-dev prometheus
   dpkg-dev file lintian systemd man-db
+  chromium
 )
 
 missing=()

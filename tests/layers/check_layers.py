@@ -2,18 +2,19 @@
 """Fails when a layer uses one above it: a source file of the product that includes a header of a
 layer above its own, or a library or program of a layer that links a library of a layer above.
 
-From the bottom up: foundation, platform, server, serverdata, monitoring, reporting, ui, app. The
-file library zor_files (platform/FileSystem.h, its fake and what else platform/CMakeLists.txt builds
-into it) lies below them all, since every layer reads and writes files. The settings and language
-resources of app/ that the window reads (the library zor_app_services) lie between reporting and ui:
-they may use nothing above serverdata. tools/, tests/, fuzz/ and bench/ may use every layer.
+From the bottom up: foundation, platform, server, serverdata, monitoring, reporting, usage, ui,
+app. The file library zor_files (platform/FileSystem.h, its fake and what else
+platform/CMakeLists.txt builds into it) lies below them all, since every layer reads and writes
+files. The settings and language resources of app/ that the window reads (the library
+zor_app_services) lie between usage and ui: they may use nothing above serverdata. tools/, tests/, fuzz/ and bench/ may use every layer.
 """
 
 import pathlib
 import re
 import sys
 
-LAYERS = ["foundation", "platform", "server", "serverdata", "monitoring", "reporting", "ui", "app"]
+LAYERS = ["foundation", "platform", "server", "serverdata", "monitoring", "reporting", "usage", "ui",
+          "app"]
 FILE_LIBRARY = "zor_files"
 SERVICES_LIBRARY = "zor_app_services"
 # Ranks: each layer twice its index, the app services one below ui.

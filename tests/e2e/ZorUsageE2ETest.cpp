@@ -1,0 +1,186 @@
+// End to end: the built zorusage reads the day logs of the built zor-simulator, and the same log
+// through the simulator's report stream on a loopback port; the page it writes is opened in
+// headless Chromium (when installed), which must run its script without an error.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "support/ChildProcess.h"
+#include "support/TempDir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using zor::test::BuiltProgram;
+using zor::test::RunShell;
+using zor::test::ShellQuote;
+using zor::test::WaitForText;
+
+std::string Read(const fs::path& p) {
+  return zor::test::TempDir::Read(p);
+}
+
+// A server with four days of activity and one session of its own.
+constexpr const char* kScenario = R"([server]
+name = E2EUSAGE
+serial = 4711
+end-date = 31.12.2030
+
+[packet 1]
+name = Office
+system 1 = total 2, limit 1
+module 1 = total 5
+
+[client 101]
+computer = PC-101
+user = anna
+domain = CORP
+program = Design
+login = 04.03.2024 08:00
+packet = 1
+systems = 1
+modules = 1
+
+[events]
+01.03.2024 09:00 OUT 101
+01.03.2024 17:00 IN 101
+02.03.2024 10:00 OUT 101 status=1270
+
+[report]
+activity-days = 4
+activity-from = 01.03.2024
+)";
+
+class ZorUsageE2ETest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    usage_ = BuiltProgram("zorusage");
+    simulator_ = BuiltProgram("zor-simulator");
+    const fs::path setup = BuiltProgram("zor-setup");
+    ASSERT_FALSE(usage_.empty()) << "zorusage is not built";
+    ASSERT_FALSE(simulator_.empty()) << "zor-simulator is not built";
+    ASSERT_FALSE(setup.empty()) << "zor-setup is not built";
+    fs::create_directories(dir_.path() / "registry");
+    fs::create_directories(dir_.path() / "data");
+    dir_.Write("scenario.txt", kScenario);
+    ASSERT_EQ(RunShell("ZOR_REGISTRY_DIR=" + ShellQuote(dir_.str() + "/registry") + " " +
+                       ShellQuote(setup.string()) + " >/dev/null 2>&1"),
+              0);
+    std::ofstream(dir_.path() / "registry" / "HKLM.reg", std::ios::app)
+        << "\n[Software\\TALVO\\OVK\\InstallInfo\\Directories]\n\"DataRoot\"=\"" << dir_.str()
+        << "/data/\"\n";
+  }
+
+  // Starts the simulator on a free loopback port and writes its server file; the port or 0.
+  int StartServer() {
+    const fs::path out = dir_.path() / "sim.out";
+    shells_.Start("exec " + ShellQuote(simulator_.string()) + " --scenario " +
+                  ShellQuote(dir_.str() + "/scenario.txt") +
+                  " --host 127.0.0.1 --port 0 --role standalone --report-dir " +
+                  ShellQuote(dir_.str() + "/logs") + " >" + ShellQuote(out.string()) + " 2>" +
+                  ShellQuote(dir_.str() + "/sim.err"));
+    if (!WaitForText(out, "\n", 10s)) return 0;
+    const std::string line = Read(out);
+    const std::size_t at = line.find("listening on ");
+    if (at == std::string::npos) return 0;
+    const int port = std::atoi(line.c_str() + at + 13);
+    const std::string address = "127.0.0.1:" + std::to_string(port);
+    const std::string text = "[RdsServer]\r\nNetworkAddress=" + address +
+                             "\r\n[ZorPartner]\r\nNetworkAddress=\r\nIPAddress=\r\n"
+                             "[LastConnected]\r\nNetworkAddress=" +
+                             address + "\r\n";
+    std::string bytes = "\xFF\xFE";
+    for (const char c : text) {
+      bytes.push_back(c);
+      bytes.push_back('\0');
+    }
+    dir_.Write("data/SRV-E2EUSAGE.QRV", bytes);
+    return port;
+  }
+
+  // zorusage with the switches; its exit status.
+  int Usage(const std::vector<std::string>& args) {
+    std::string command = "cd " + ShellQuote(dir_.str()) +
+                          " && exec env ZOR_REGISTRY_DIR=" + ShellQuote(dir_.str() + "/registry") +
+                          " TZ=UTC LC_ALL=C.UTF-8 timeout 60 " + ShellQuote(usage_.string()) +
+                          " -Lang:1033 -From:01.03.2024 " + ShellQuote("-To:04.03.2024 23:59:59") +
+                          " -Timezone:UTC";
+    for (const std::string& a : args) command += " " + ShellQuote(a);
+    return RunShell(command + " >" + ShellQuote(dir_.str() + "/stdout") + " 2>" +
+                    ShellQuote(dir_.str() + "/stderr"));
+  }
+
+  // The figures of a JSON output without its head (which names the inputs).
+  std::string Figures(const std::string& base) {
+    const std::string json = Read(dir_.path() / (base + ".json"));
+    const std::size_t at = json.find("\"bucketSeconds\"");
+    return at == std::string::npos ? std::string() : json.substr(at);
+  }
+
+  zor::test::TempDir dir_;
+  fs::path usage_;
+  fs::path simulator_;
+  zor::test::BackgroundShells shells_;
+};
+
+TEST_F(ZorUsageE2ETest, TheReportStreamAndTheDayFilesGiveTheSameFigures) {
+  ASSERT_NE(StartServer(), 0);
+  ASSERT_EQ(Usage({"-Zorpath:" + dir_.str() + "/logs", "-Output:out/files"}), 0)
+      << Read(dir_.path() / "stderr");
+  ASSERT_EQ(Usage({"-Servername:E2EUSAGE", "-Output:out/stream"}), 0)
+      << Read(dir_.path() / "stderr");
+  const std::string files = Figures("out/files");
+  ASSERT_NE(files.find("\"peak\":1"), std::string::npos) << files.substr(0, 2000);
+  EXPECT_EQ(files, Figures("out/stream"));
+  const std::string page = Read(dir_.path() / "out" / "stream.html");
+  EXPECT_NE(page.find("server E2EUSAGE"), std::string::npos);
+  for (const char* table : {"items", "timeline", "heatmap", "episodes", "denials", "open-borrows",
+                            "server-events", "load-duration"}) {
+    EXPECT_TRUE(fs::exists(dir_.path() / "out" / "files-csv" / (std::string(table) + ".csv")))
+        << table;
+  }
+}
+
+TEST_F(ZorUsageE2ETest, AServerThatIsNotThereWritesNothing) {
+  ASSERT_EQ(Usage({"-Servername:127.0.0.1:1", "-Output:out/none", "-silent"}), 1);
+  EXPECT_FALSE(fs::exists(dir_.path() / "out" / "none.html"));
+  ASSERT_EQ(Usage({"-Zorpath:" + dir_.str() + "/no-such-folder", "-Output:out/none"}), 2);
+  EXPECT_FALSE(fs::exists(dir_.path() / "out" / "none.html"));
+}
+
+TEST_F(ZorUsageE2ETest, ThePageRunsInChromiumWithoutAScriptError) {
+  if (RunShell("command -v chromium >/dev/null 2>&1") != 0) GTEST_SKIP() << "no chromium";
+  ASSERT_NE(StartServer(), 0);
+  ASSERT_EQ(Usage({"-Zorpath:" + dir_.str() + "/logs", "-Output:out/page"}), 0)
+      << Read(dir_.path() / "stderr");
+  const std::string page = "file://" + dir_.str() + "/out/page.html";
+  const std::string chromium =
+      "HOME=" + ShellQuote(dir_.str()) + " timeout 90 chromium --headless --no-sandbox " +
+      "--disable-gpu --no-first-run --user-data-dir=" + ShellQuote(dir_.str() + "/profile") +
+      " --enable-logging=stderr --v=0 ";
+  // The script marks the page when it ran to its end; the console shows any error it raised.
+  ASSERT_EQ(RunShell(chromium + "--dump-dom " + ShellQuote(page) + " >" +
+                     ShellQuote(dir_.str() + "/dom.html") + " 2>" +
+                     ShellQuote(dir_.str() + "/console.txt")),
+            0)
+      << Read(dir_.path() / "console.txt");
+  EXPECT_NE(Read(dir_.path() / "dom.html").find("data-usage-ready=\"ok\""), std::string::npos);
+  const std::string console = Read(dir_.path() / "console.txt");
+  EXPECT_EQ(console.find("Uncaught"), std::string::npos) << console;
+  EXPECT_EQ(console.find("CONSOLE"), std::string::npos) << console;
+  ASSERT_EQ(
+      RunShell(chromium + "--hide-scrollbars --window-size=1280,1600 --screenshot=" +
+               ShellQuote(dir_.str() + "/page.png") + " " + ShellQuote(page) + " >/dev/null 2>&1"),
+      0);
+  const std::string png = Read(dir_.path() / "page.png");
+  ASSERT_GT(png.size(), 10000u);
+  EXPECT_EQ(png.substr(1, 3), "PNG");
+}
+
+}  // namespace

@@ -1,0 +1,280 @@
+// Hand-computed cases of the usage analysis: small logs whose figures can be worked out on paper.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <ctime>
+#include <string>
+#include <vector>
+
+#include "foundation/DateTime.h"
+#include "foundation/String.h"
+#include "serverdata/ReportRecord.h"
+#include "usage/UsageAnalyzer.h"
+#include "usage/UsageHtml.h"
+#include "usage/UsageJson.h"
+
+namespace zor::usage {
+namespace {
+
+std::int64_t At(int day, int month, int hour, int minute, int second = 0) {
+  return DateTimeValue::FromParts(2024, month, day, hour, minute, second).ToUnixSeconds();
+}
+
+// One log line: the user's license event on item list "systems" (and "modules").
+struct Event {
+  std::string date;  // "1.3.2024"
+  std::string time;  // "10:00:00"
+  std::string user;
+  int connection;
+  int action;
+  std::string status = "0";
+  std::string systems = "1001/5/0/2/0/0/0";
+  std::string modules = "";
+  std::string dateGroup = "0";
+  std::string computer = "PC-1";
+};
+
+std::string LineOf(const Event& e, int id) {
+  const bool server = e.action >= 100;
+  std::string line = "#" + std::to_string(id) + "\t" + e.date + "\t" + e.time + "\t" + e.user +
+                     "\tCORP\t" + e.computer + "\t" + std::to_string(server ? 0 : e.connection) +
+                     "\tH1\t" + std::to_string(e.action) + "\t" + e.status + "\t";
+  if (server) return line + "0\t\t\t\t" + e.dateGroup;
+  return line + "0\tEng\t" + e.systems + "\t" + e.modules + "\t" + e.dateGroup;
+}
+
+Event Server(const std::string& date, const std::string& time, int action) {
+  return Event{date, time, "SYSTEM", 0, action};
+}
+
+UsageFigures Analyse(const std::vector<Event>& events, std::int64_t from, std::int64_t end,
+                     bool utc = true) {
+  CUsageAnalyzer analyzer(from, end, utc);
+  CReportRecord record;
+  int id = 0;
+  for (const Event& e : events) {
+    EXPECT_TRUE(record.ParseLine(FromUtf8(LineOf(e, ++id))));
+    analyzer.Add(record, 1);
+  }
+  return analyzer.Finish([](bool module, std::int32_t number) {
+    return (module ? "M" : "S") + std::to_string(number);
+  });
+}
+
+const UsageSeries* Find(const UsageFigures& f, bool module, int number) {
+  for (const UsageSeries& s : f.series) {
+    if (s.module == module && s.number == number) return &s;
+  }
+  return nullptr;
+}
+
+TEST(UsageAnalyzer, ThreeOverlappingSessionsPeakAtThreeForTenMinutes) {
+  // 10:00-10:05 one, -10:10 two, -10:20 three, -10:30 two, -10:40 one (mean 4500 / 2400 seat
+  // minutes); C's IN at 10:40 lies
+  // behind the period, so C is open at its end.
+  const UsageFigures f = Analyse({{"1.3.2024", "10:00:00", "anna", 1, 20},
+                                  {"1.3.2024", "10:05:00", "ben", 2, 20},
+                                  {"1.3.2024", "10:10:00", "carl", 3, 20},
+                                  {"1.3.2024", "10:20:00", "anna", 1, 10},
+                                  {"1.3.2024", "10:30:00", "ben", 2, 10},
+                                  {"1.3.2024", "10:40:00", "carl", 3, 10}},
+                                 At(1, 3, 10, 0), At(1, 3, 10, 40));
+  ASSERT_EQ(f.series.size(), 1u);
+  const UsageSeries& s = f.series[0];
+  EXPECT_EQ(s.capacity, 5);
+  EXPECT_EQ(s.peak, 3);
+  EXPECT_EQ(s.peakAt, At(1, 3, 10, 10));
+  EXPECT_EQ(s.secondsAtPeak, 600);
+  EXPECT_EQ(s.secondsAtLevel, (std::vector<std::int64_t>{0, 900, 900, 600}));
+  EXPECT_DOUBLE_EQ(s.mean, 1.875);
+  EXPECT_EQ(s.p95, 3);
+  EXPECT_EQ(s.secondsAtCapacity, 0);
+  EXPECT_EQ(s.sessions, 3u);
+  EXPECT_EQ(s.openAtEnd, 1u);
+  EXPECT_EQ(s.holdMedian, 1500);
+  EXPECT_EQ(s.holdP90, 1800);
+  EXPECT_EQ(s.holdLongest, 1800);
+  EXPECT_EQ(f.head.outsidePeriod, 1u);
+  // One bucket a minute: the tenth to nineteenth minutes hold three.
+  ASSERT_EQ(f.bucketSeconds, 60);
+  ASSERT_EQ(s.buckets.size(), 40u);
+  for (std::size_t minute = 0; minute < 40; ++minute) {
+    const int expected = minute < 5 ? 1 : minute < 10 ? 2 : minute < 20 ? 3 : minute < 30 ? 2 : 1;
+    EXPECT_EQ(s.buckets[minute].maxInUse, expected) << minute;
+  }
+}
+
+TEST(UsageAnalyzer, ServerStopAndStartCloseEveryOpenSession) {
+  const UsageFigures f = Analyse({{"1.3.2024", "10:00:00", "anna", 1, 20},
+                                  {"1.3.2024", "10:01:00", "ben", 2, 20},
+                                  Server("1.3.2024", "10:10:00", 200),
+                                  Server("1.3.2024", "10:12:00", 100),
+                                  {"1.3.2024", "10:30:00", "anna", 1, 10},
+                                  {"1.3.2024", "10:40:00", "carl", 3, 20},
+                                  Server("1.3.2024", "10:50:00", 101)},
+                                 At(1, 3, 10, 0), At(1, 3, 11, 0));
+  const UsageSeries& s = f.series.at(0);
+  EXPECT_EQ(s.sessions, 3u);
+  EXPECT_EQ(s.closedByServer, 3u);  // anna and ben at the stop, carl at the standby's start
+  EXPECT_EQ(s.openAtEnd, 0u);
+  EXPECT_EQ(s.holdLongest, 600);
+  // 10:00 one, 10:01 two, 10:10 none, 10:40 one (carl), 10:50 none.
+  EXPECT_EQ(s.secondsAtLevel, (std::vector<std::int64_t>{2400, 660, 540}));
+  EXPECT_EQ(f.head.inWithoutOut, 1u);  // anna's IN after the restart
+  ASSERT_EQ(f.serverEvents.size(), 3u);
+  EXPECT_EQ(f.serverEvents[1].action, 100);
+}
+
+TEST(UsageAnalyzer, DenialDuringSaturationCountsOnceAndNamesWhoHeldTheSeats) {
+  const std::string two = "1001/2/0/1/0/0/0";
+  Event a{"1.3.2024", "09:00:00", "anna", 1, 20, "0", two, "2001/9/0/0/0/0/0"};
+  Event b{"1.3.2024", "09:10:00", "ben", 2, 20, "0", two};
+  // Refused on system 1001; the line names a module as well, which must not count again.
+  Event c{"1.3.2024", "09:20:00", "carl", 3, 20, "4!0/1001", two, "2001/9/1/0/0/0/0"};
+  Event aIn{"1.3.2024", "09:30:00", "anna", 1, 10, "0", two, "2001/9/0/0/0/0/0"};
+  Event d{"1.3.2024", "11:15:00", "dora", 4, 20, "4!0/1001", two};  // not at capacity
+  const UsageFigures f = Analyse({a, b, c, aIn, d}, At(1, 3, 0, 0), At(2, 3, 0, 0));
+  const UsageSeries* s = Find(f, false, 1001);
+  ASSERT_NE(s, nullptr);
+  EXPECT_EQ(s->denials, 2u);
+  EXPECT_EQ(s->denialsAtCapacity, 1u);
+  EXPECT_EQ(s->denialsByHour[9], 1u);
+  EXPECT_EQ(s->denialsByHour[11], 1u);
+  EXPECT_EQ(s->episodeCount, 1u);
+  EXPECT_EQ(s->secondsAtCapacity, 1200);
+  ASSERT_EQ(s->episodes.size(), 1u);
+  const UsageEpisode& e = s->episodes[0];
+  EXPECT_EQ(e.start, At(1, 3, 9, 10));
+  EXPECT_EQ(e.end, At(1, 3, 9, 30));
+  EXPECT_EQ(e.lastTaker, "ben");
+  EXPECT_EQ(e.holders, (std::vector<std::string>{"anna", "ben"}));
+  EXPECT_EQ(e.denials, 1u);
+  const UsageSeries* module = Find(f, true, 2001);
+  ASSERT_NE(module, nullptr);
+  EXPECT_EQ(module->denials, 0u);
+}
+
+TEST(UsageAnalyzer, HeatMapCellsFollowTheDaylightSavingChange) {
+  // 31 March 2024 in Berlin: 02:00 CET becomes 03:00 CEST. A session from 00:30 to 01:30 UTC
+  // is 01:30 CET to 03:30 CEST: half of Sunday 1 o'clock, half of 3 o'clock, none of 2.
+  const char* old = std::getenv("TZ");
+  const std::string saved = old != nullptr ? old : "";
+  setenv("TZ", "CET-1CEST,M3.5.0,M10.5.0/3", 1);
+  tzset();
+  const UsageFigures f =
+      Analyse({{"31.3.2024", "00:30:00", "anna", 1, 20}, {"31.3.2024", "01:30:00", "anna", 1, 10}},
+              At(31, 3, 0, 0), At(31, 3, 3, 0), false);
+  if (old != nullptr) {
+    setenv("TZ", saved.c_str(), 1);
+  } else {
+    unsetenv("TZ");
+  }
+  tzset();
+  const UsageSeries& s = f.series.at(0);
+  constexpr int kSunday = 0;
+  EXPECT_EQ(f.heatCoverage[kSunday * 24 + 1], 3600);
+  EXPECT_EQ(f.heatCoverage[kSunday * 24 + 2], 0);
+  EXPECT_EQ(f.heatCoverage[kSunday * 24 + 3], 3600);
+  EXPECT_EQ(f.heatCoverage[kSunday * 24 + 4], 3600);
+  EXPECT_DOUBLE_EQ(s.heatMean[kSunday * 24 + 1], 0.5);
+  EXPECT_DOUBLE_EQ(s.heatMean[kSunday * 24 + 2], -1.0);
+  EXPECT_DOUBLE_EQ(s.heatMean[kSunday * 24 + 3], 0.5);
+  EXPECT_DOUBLE_EQ(s.heatMean[kSunday * 24 + 4], 0.0);
+  EXPECT_EQ(s.heatMax[kSunday * 24 + 1], 1);
+  EXPECT_EQ(s.heatMax[kSunday * 24 + 3], 1);
+  EXPECT_EQ(s.overMidnight, 0u);
+}
+
+TEST(UsageAnalyzer, SessionsOverMidnight) {
+  const UsageFigures f = Analyse({{"1.3.2024", "23:00:00", "anna", 1, 20},
+                                  {"1.3.2024", "23:30:00", "ben", 2, 20},
+                                  {"2.3.2024", "00:00:00", "ben", 2, 10},  // ends at midnight
+                                  {"2.3.2024", "01:00:00", "anna", 1, 10}},
+                                 At(1, 3, 0, 0), At(3, 3, 0, 0));
+  const UsageSeries& s = f.series.at(0);
+  EXPECT_EQ(s.overMidnight, 1u);
+  EXPECT_EQ(s.holdLongest, 7200);
+  EXPECT_EQ(s.holdMedian, 1800);
+}
+
+TEST(UsageAnalyzer, BorrowsAreCountedApartAndRepeatsAfterARestartAreDuplicates) {
+  const std::string group = "1/1.3.2024.10.0.0/0/8.3.2024.10.0.0";
+  Event borrow{"1.3.2024", "10:00:00", "anna", 1, 30, "0", "1001/5/0/2/1/0/0", "", group};
+  Event again = borrow;  // the server logs the borrows it knows again after its start
+  again.time = "12:00:01";
+  Event other{"1.3.2024",
+              "11:00:00",
+              "ben",
+              2,
+              30,
+              "0",
+              "1001/5/0/2/2/0/0",
+              "",
+              "1/1.3.2024.11.0.0/0/8.3.2024.11.0.0"};
+  Event back{"1.3.2024",
+             "13:00:00",
+             "ben",
+             2,
+             40,
+             "0",
+             "1001/5/0/2/1/0/0",
+             "",
+             "1/1.3.2024.11.0.0/1.3.2024.13.0.0/8.3.2024.11.0.0"};
+  const UsageFigures f = Analyse({borrow, other, Server("1.3.2024", "12:00:00", 100), again, back},
+                                 At(1, 3, 0, 0), At(2, 3, 0, 0));
+  const UsageSeries& s = f.series.at(0);
+  EXPECT_EQ(f.head.duplicateBorrows, 1u);
+  EXPECT_EQ(s.borrows, 2u);
+  EXPECT_EQ(s.borrowPeak, 2);
+  EXPECT_EQ(s.borrowLimit, 2);
+  EXPECT_EQ(s.sessions, 0u);  // borrows are no sessions
+  EXPECT_EQ(s.peak, 0);
+  ASSERT_EQ(f.openBorrows.size(), 1u);
+  EXPECT_EQ(f.openBorrows[0].user, "anna");
+  EXPECT_EQ(f.openBorrows[0].since, At(1, 3, 10, 0));
+  EXPECT_EQ(f.openBorrows[0].age, 14 * 3600);
+}
+
+TEST(UsageAnalyzer, CapacityFollowsTheIssuedCountOfTheLog) {
+  // Capacity 1, then the server is updated to 2: anna alone is at capacity only before.
+  const UsageFigures f = Analyse({{"1.3.2024", "10:00:00", "anna", 1, 20, "0", "1001/1/1/0/0/0/0"},
+                                  {"1.3.2024", "10:30:00", "ben", 2, 20, "0", "1001/2/2/0/0/0/0"},
+                                  {"1.3.2024", "10:45:00", "ben", 2, 10, "0", "1001/2/1/0/0/0/0"}},
+                                 At(1, 3, 10, 0), At(1, 3, 11, 0));
+  const UsageSeries& s = f.series.at(0);
+  EXPECT_EQ(s.capacity, 2);
+  EXPECT_EQ(s.capacityMax, 2);
+  EXPECT_EQ(s.secondsAtCapacity, 1800 + 900);
+  ASSERT_EQ(s.episodes.size(), 2u);
+  EXPECT_EQ(s.episodes[0].lastTaker, "anna");
+  EXPECT_EQ(s.episodes[0].end, At(1, 3, 10, 30));  // ben took the last seat of two
+  EXPECT_EQ(s.episodes[1].lastTaker, "ben");
+}
+
+TEST(UsageAnalyzer, EmptyPeriodsAndServerEventsOnlyGiveAPageWithoutNaN) {
+  struct Case {
+    const char* name;
+    std::vector<Event> events;
+    const char* says;
+  };
+  const Case cases[] = {
+      {"nothing", {}, "No events in the period"},
+      {"server only", {Server("1.3.2024", "10:00:00", 400)}, "server events only"},
+      {"refused only", {{"1.3.2024", "99:99:99", "anna", 1, 20}}, "No events in the period"},
+  };
+  for (const Case& c : cases) {
+    // The first case with a period of no length at all.
+    const UsageFigures f =
+        Analyse(c.events, At(1, 3, 0, 0), c.events.empty() ? At(1, 3, 0, 0) : At(2, 3, 0, 0));
+    const std::string page = UsageHtml(f);
+    const std::string json = UsageJson(f);
+    EXPECT_NE(page.find(c.says), std::string::npos) << c.name;
+    for (const char* bad : {"nan", "NaN", "inf"}) {
+      EXPECT_EQ(page.find(bad), std::string::npos) << c.name << " " << bad;
+      EXPECT_EQ(json.find(bad), std::string::npos) << c.name << " " << bad;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace zor::usage

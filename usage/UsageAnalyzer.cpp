@@ -1,0 +1,576 @@
+#include "usage/UsageAnalyzer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <unordered_map>
+#include <vector>
+
+#include "foundation/String.h"
+#include "serverdata/LogActions.h"
+#include "usage/HoldTimes.h"
+#include "usage/UsageClock.h"
+
+namespace zor::usage {
+namespace {
+
+constexpr std::size_t kEpisodesKept = 100;
+constexpr std::size_t kHoldersKept = 20;
+constexpr std::size_t kServerEventsKept = 20000;
+// Two borrow times are the same minute when they lie less than 59.5 seconds apart.
+constexpr double kSameMinute = 59.5;
+
+struct Session {
+  std::size_t series;
+  std::int64_t start;
+  String user;
+  std::int32_t source;
+  std::size_t slot = 0;  // its place in its series' open sessions
+};
+
+struct Borrow {
+  std::size_t series;
+  std::int64_t reference;  // the borrow's own time
+  String user;
+  String computer;
+  std::int32_t source;
+};
+
+struct Series {
+  UsageSeries figures;
+  std::int32_t level = 0;
+  std::int32_t borrowed = 0;
+  std::int64_t since = 0;
+  double integral = 0;
+  std::vector<double> bucketIntegral;
+  std::array<double, kHeatCells> heatIntegral{};
+  CHoldTimes holds;
+  bool saturated = false;
+  UsageEpisode episode;
+  std::vector<Session*> open;  // the sessions holding a seat now
+};
+
+void AppendKey(std::u16string& key, StringView text) {
+  key.append(text);
+  key.push_back(u'\x1');
+}
+
+// A number as four code units of its bits: no text to make, and the keys stay unambiguous.
+void AppendKey(std::u16string& key, std::int64_t number) {
+  const auto bits = static_cast<std::uint64_t>(number);
+  for (int shift = 0; shift < 64; shift += 16) {
+    key.push_back(static_cast<char16_t>((bits >> shift) & 0xFFFF));
+  }
+}
+
+// FNV-1a over the code units and numbers of a key: sessions and items are found by a 64-bit
+// number, so no key text is made for each line.
+class KeyHash {
+ public:
+  KeyHash& operator<<(StringView text) {
+    for (const char16_t unit : text) Mix(unit);
+    Mix(0xFFFF);  // no unit of a name: the end of the text
+    return *this;
+  }
+  KeyHash& operator<<(std::int64_t number) {
+    const auto bits = static_cast<std::uint64_t>(number);
+    for (int shift = 0; shift < 64; shift += 16) Mix((bits >> shift) & 0xFFFF);
+    return *this;
+  }
+  std::uint64_t Value() const { return hash_; }
+
+ private:
+  void Mix(std::uint64_t unit) {
+    hash_ ^= unit;
+    hash_ *= 0x100000001B3ULL;
+  }
+  std::uint64_t hash_ = 0xCBF29CE484222325ULL;
+};
+
+}  // namespace
+
+struct CUsageAnalyzer::State {
+  std::int64_t from;
+  std::int64_t end;
+  std::int64_t bucket;
+  CUsageClock clock;
+  std::int64_t now;
+  bool anyRecord = false;
+  bool startSeen = false;
+  std::vector<Series> series;
+  std::unordered_map<std::uint64_t, std::size_t> seriesIndex;
+  std::unordered_map<std::uint64_t, Session> sessions;
+  std::unordered_map<std::u16string, std::vector<Borrow>> borrows;
+  std::vector<UsageServerEvent> serverEvents;
+  std::uint64_t serverEventsLeftOut = 0;
+  std::vector<CSMReport> systems, modules;
+  std::vector<std::size_t> items;  // the series of the line's entries
+  std::u16string borrowKey;
+
+  State(std::int64_t f, std::int64_t e, bool utc)
+      : from(f), end(e), bucket(BucketSeconds(e - f)), clock(utc), now(f) {
+    sessions.reserve(1 << 12);
+  }
+
+  std::size_t BucketCount() const {
+    return static_cast<std::size_t>((end - from + bucket - 1) / bucket);
+  }
+
+  std::size_t SeriesOf(const String& bundle, bool pool, bool module, std::int32_t number) {
+    return SeriesOf(KeyHash() << bundle, bundle, pool, module, number);
+  }
+  // bundleHash: the key hash of the bundle alone, made once for the line's entries.
+  std::size_t SeriesOf(KeyHash bundleHash, const String& bundle, bool pool, bool module,
+                       std::int32_t number) {
+    const std::uint64_t key = (bundleHash << (module ? 1 : 0) << number).Value();
+    const auto found = seriesIndex.find(key);
+    if (found != seriesIndex.end()) return found->second;
+    Series s;
+    s.figures.bundle = ToUtf8(bundle);
+    s.figures.pool = pool;
+    s.figures.module = module;
+    s.figures.number = number;
+    s.figures.buckets.resize(BucketCount());
+    s.bucketIntegral.assign(BucketCount(), 0.0);
+    s.figures.secondsAtLevel.assign(1, 0);
+    s.since = from;
+    series.push_back(std::move(s));
+    seriesIndex.emplace(key, series.size() - 1);
+    return series.size() - 1;
+  }
+
+  // Accounts the series' state from its last change up to t.
+  void Touch(Series& s, std::int64_t t) {
+    std::int64_t a = s.since;
+    const std::int64_t b = std::min(t, end);
+    if (b > a) {
+      const std::int32_t level = s.level;
+      const std::int64_t span = b - a;
+      s.integral += static_cast<double>(level) * static_cast<double>(span);
+      if (static_cast<std::size_t>(level) >= s.figures.secondsAtLevel.size()) {
+        s.figures.secondsAtLevel.resize(static_cast<std::size_t>(level) + 1, 0);
+      }
+      s.figures.secondsAtLevel[static_cast<std::size_t>(level)] += span;
+      if (s.figures.capacity > 0 && level >= s.figures.capacity)
+        s.figures.secondsAtCapacity += span;
+      while (a < b) {
+        const auto bi = static_cast<std::size_t>((a - from) / bucket);
+        const std::int64_t bucketEnd = from + static_cast<std::int64_t>(bi + 1) * bucket;
+        const int cell = clock.Cell(a);
+        const std::int64_t stop = std::min({b, bucketEnd, clock.NextHour(a)});
+        const auto piece = static_cast<double>(stop - a);
+        UsageBucket& u = s.figures.buckets[bi];
+        u.maxInUse = std::max(u.maxInUse, level);
+        u.capacity = std::max(u.capacity, s.figures.capacity);
+        u.borrowed = std::max(u.borrowed, s.borrowed);
+        u.borrowLimit = std::max(u.borrowLimit, s.figures.borrowLimit);
+        s.bucketIntegral[bi] += level * piece;
+        s.figures.heatMax[static_cast<std::size_t>(cell)] =
+            std::max(s.figures.heatMax[static_cast<std::size_t>(cell)], level);
+        s.heatIntegral[static_cast<std::size_t>(cell)] += level * piece;
+        a = stop;
+      }
+    }
+    s.since = std::max(s.since, b);
+  }
+
+  void KeepEpisode(Series& s, UsageEpisode&& episode) {
+    UsageSeries& f = s.figures;
+    ++f.episodeCount;
+    f.episodeSeconds += episode.end - episode.start;
+    f.episodes.push_back(std::move(episode));
+    if (f.episodes.size() > kEpisodesKept) {
+      const auto shortest = std::min_element(f.episodes.begin(), f.episodes.end(),
+                                             [](const UsageEpisode& x, const UsageEpisode& y) {
+                                               return x.end - x.start < y.end - y.start;
+                                             });
+      f.episodes.erase(shortest);
+    }
+  }
+
+  // After a change of level or capacity at t: an episode at capacity begins or ends.
+  void CheckSaturation(std::size_t index, std::int64_t t, const String* taker) {
+    Series& s = series[index];
+    const bool full = s.figures.capacity > 0 && s.level >= s.figures.capacity;
+    if (full && !s.saturated) {
+      s.saturated = true;
+      s.episode = UsageEpisode();
+      s.episode.start = t;
+      if (taker != nullptr) s.episode.lastTaker = ToUtf8(*taker);
+      for (const Session* session : s.open) {
+        if (s.episode.holders.size() >= kHoldersKept) break;
+        std::string user = ToUtf8(session->user);
+        if (std::find(s.episode.holders.begin(), s.episode.holders.end(), user) ==
+            s.episode.holders.end()) {
+          s.episode.holders.push_back(std::move(user));
+        }
+      }
+      std::sort(s.episode.holders.begin(), s.episode.holders.end());
+    } else if (!full && s.saturated) {
+      s.saturated = false;
+      s.episode.end = t;
+      KeepEpisode(s, std::move(s.episode));
+    }
+  }
+
+  void SetCapacity(std::size_t index, const CSMReport& entry, std::int64_t t) {
+    Series& s = series[index];
+    if (s.figures.capacity == entry.issued && s.figures.borrowLimit == entry.borrowIssued) return;
+    Touch(s, t);
+    s.figures.capacity = entry.issued;
+    s.figures.capacityMax = std::max(s.figures.capacityMax, entry.issued);
+    s.figures.borrowLimit = entry.borrowIssued;
+    CheckSaturation(index, t, nullptr);
+  }
+
+  void Link(Session& session) {
+    std::vector<Session*>& open = series[session.series].open;
+    session.slot = open.size();
+    open.push_back(&session);
+  }
+
+  void Unlink(const Session& session) {
+    std::vector<Session*>& open = series[session.series].open;
+    open[session.slot] = open.back();
+    open[session.slot]->slot = session.slot;
+    open.pop_back();
+  }
+
+  // atEnd: the session is still open when the period ends; the series stays as it is.
+  void CloseSession(const Session& session, std::int64_t t, bool byServer, bool atEnd = false) {
+    Series& s = series[session.series];
+    if (!atEnd) {
+      Touch(s, t);
+      --s.level;
+    }
+    const std::int64_t held = std::max<std::int64_t>(0, std::min(t, end) - session.start);
+    s.holds.Add(held);
+    if (held > 0 && clock.Day(session.start) != clock.Day(session.start + held - 1)) {
+      ++s.figures.overMidnight;
+    }
+    if (byServer) ++s.figures.closedByServer;
+    if (atEnd) ++s.figures.openAtEnd;
+    if (!atEnd) CheckSaturation(session.series, t, nullptr);
+  }
+
+  static std::uint64_t SessionKey(const CReportRecord& r, std::int32_t source, std::size_t index) {
+    return (KeyHash() << source << r.userId << r.user << r.computer
+                      << static_cast<std::int64_t>(index))
+        .Value();
+  }
+
+  std::u16string& BorrowKey(const CReportRecord& r, std::int32_t source, std::size_t index) {
+    std::u16string& key = borrowKey;
+    key.clear();
+    AppendKey(key, source);
+    AppendKey(key, r.user);
+    AppendKey(key, r.domain);
+    AppendKey(key, r.computer);
+    AppendKey(key, static_cast<std::int64_t>(index));
+    return key;
+  }
+
+  void ServerEvent(std::int32_t action, std::int32_t source, std::int64_t t) {
+    if (serverEvents.size() < kServerEventsKept) {
+      serverEvents.push_back(UsageServerEvent{t, source, action});
+    } else {
+      ++serverEventsLeftOut;
+    }
+    if (!IsServerStart(action) && action != kActionStop) return;
+    // The server's connections ended with it, whatever the log says later.
+    for (auto it = sessions.begin(); it != sessions.end();) {
+      if (it->second.source == source) {
+        Unlink(it->second);
+        CloseSession(it->second, t, true);
+        it = sessions.erase(it);
+      } else {
+        ++it;
+      }
+    }
+  }
+
+  // A refused request: counted on the item the status names, else on the line's first.
+  void Denial(const CReportRecord& r, std::int64_t t, bool borrow) {
+    std::int32_t number = r.GetReference0();
+    bool module = false;
+    if (number < 0) {
+      number = r.GetReference1();
+      module = number >= 0;
+    }
+    std::size_t index;
+    if (number >= 0) {
+      index = SeriesOf(r.bundle, r.flag10, module, number);
+    } else if (!items.empty()) {
+      index = items.front();
+    } else {
+      return;
+    }
+    UsageSeries& f = series[index].figures;
+    if (borrow) {
+      ++f.borrowDenials;
+      return;
+    }
+    ++f.denials;
+    const int hour = clock.Cell(t) % 24;
+    ++f.denialsByHour[static_cast<std::size_t>(hour)];
+    if (series[index].saturated) {
+      ++f.denialsAtCapacity;
+      ++series[index].episode.denials;
+    }
+  }
+};
+
+std::int64_t CUsageAnalyzer::BucketSeconds(std::int64_t periodSeconds) {
+  static constexpr std::int64_t kWidths[] = {60,   300,   600,   900,   1800,  3600,
+                                             7200, 10800, 21600, 43200, 86400, 604800};
+  for (const std::int64_t w : kWidths) {
+    if (periodSeconds / w <= 2000) return w;
+  }
+  return 604800;
+}
+
+CUsageAnalyzer::CUsageAnalyzer(std::int64_t from, std::int64_t end, bool utc)
+    : state_(std::make_unique<State>(from, std::max(end, from + 1), utc)) {
+  head_.from = from;
+  head_.end = std::max(end, from + 1);
+  head_.utc = utc;
+  head_.zone = state_->clock.ZoneName();
+}
+
+CUsageAnalyzer::~CUsageAnalyzer() = default;
+
+bool CUsageAnalyzer::Take(const CReportRecord& r, std::int32_t source, std::int64_t& t) {
+  State& s = *state_;
+  if (r.user.empty() || !r.timestamp.IsValid()) {
+    ++head_.linesRefused;
+    return false;
+  }
+  t = r.timestamp.ToUnixSeconds();
+  if (t < s.from || t >= s.end) {
+    ++head_.outsidePeriod;
+    return false;
+  }
+  ++head_.records;
+  t = std::max(t, s.now);
+  s.now = t;
+  if (IsServerAction(r.action)) {
+    if (IsServerStart(r.action) && s.anyRecord) s.startSeen = true;
+    s.anyRecord = true;
+    s.ServerEvent(r.action, source, t);
+    return false;
+  }
+  s.anyRecord = true;
+  return true;
+}
+
+void CUsageAnalyzer::Add(const CReportRecord& r, std::int32_t source) {
+  State& s = *state_;
+  std::int64_t t = 0;
+  if (!Take(r, source, t)) return;
+  s.systems.clear();
+  s.modules.clear();
+  r.GetItemList0(s.systems);
+  r.GetItemList1(s.modules);
+  Apply(r, source, t, s.systems, s.modules, r.GetStatusCode());
+}
+
+void CUsageAnalyzer::Add(const CReportRecord& r, std::int32_t source,
+                         const std::vector<CSMReport>& systems,
+                         const std::vector<CSMReport>& modules, std::int32_t statusCode) {
+  std::int64_t t = 0;
+  if (Take(r, source, t)) Apply(r, source, t, systems, modules, statusCode);
+}
+
+void CUsageAnalyzer::Apply(const CReportRecord& r, std::int32_t source, std::int64_t t,
+                           const std::vector<CSMReport>& systems,
+                           const std::vector<CSMReport>& modules, std::int32_t statusCode) {
+  State& s = *state_;
+  const std::int32_t group = ActionGroup(r.action);
+  std::vector<std::size_t>& items = s.items;
+  items.clear();
+  const KeyHash bundleHash = KeyHash() << r.bundle;
+  for (int list = 0; list < 2; ++list) {
+    for (const CSMReport& entry : list == 0 ? systems : modules) {
+      const std::size_t index = s.SeriesOf(bundleHash, r.bundle, r.flag10, list == 1, entry.number);
+      s.SetCapacity(index, entry, t);
+      items.push_back(index);
+    }
+  }
+
+  const bool failed = statusCode != 0;
+  if (group == kActionOut) {
+    if (failed) {
+      s.Denial(r, t, false);
+      return;
+    }
+    for (const std::size_t index : items) {
+      const std::uint64_t k = State::SessionKey(r, source, index);
+      const auto [at, made] = s.sessions.try_emplace(k, Session{index, t, r.user, source});
+      if (!made) {
+        ++head_.outRepeated;
+        continue;
+      }
+      s.Link(at->second);
+      Series& x = s.series[index];
+      s.Touch(x, t);
+      ++x.level;
+      if (x.level > x.figures.peak) {
+        x.figures.peak = x.level;
+        x.figures.peakAt = t;
+      }
+      s.CheckSaturation(index, t, &r.user);
+    }
+  } else if (group == kActionIn) {
+    for (const std::size_t index : items) {
+      const auto found = s.sessions.find(State::SessionKey(r, source, index));
+      if (found == s.sessions.end()) {
+        ++head_.inWithoutOut;
+        continue;
+      }
+      s.Unlink(found->second);
+      s.CloseSession(found->second, t, false);
+      s.sessions.erase(found);
+    }
+  } else if (group == kActionBorrow) {
+    if (failed) {
+      s.Denial(r, t, true);
+      return;
+    }
+    std::int32_t single = 0;
+    DateTimeValue d1, d2, d3;
+    r.GetDateGroup(single, d1, d2, d3);
+    const std::int64_t reference = d1.IsValid() ? d1.ToUnixSeconds() : t;
+    // A server that starts again logs the borrows it still knows once more.
+    if (s.startSeen && r.action == kActionBorrow) {
+      for (const std::size_t index : items) {
+        const auto found = s.borrows.find(s.BorrowKey(r, source, index));
+        if (found == s.borrows.end()) continue;
+        for (const Borrow& b : found->second) {
+          if (std::fabs(static_cast<double>(b.reference - reference)) < kSameMinute) {
+            ++head_.duplicateBorrows;
+            return;
+          }
+        }
+      }
+    }
+    for (const std::size_t index : items) {
+      s.borrows[s.BorrowKey(r, source, index)].push_back(
+          Borrow{index, reference, r.user, r.computer, source});
+      Series& x = s.series[index];
+      s.Touch(x, t);
+      ++x.borrowed;
+      ++x.figures.borrows;
+      x.figures.borrowPeak = std::max(x.figures.borrowPeak, x.borrowed);
+    }
+  } else if (group == kActionReturn) {
+    std::int32_t single = 0;
+    DateTimeValue d1, d2, d3;
+    r.GetDateGroup(single, d1, d2, d3);
+    for (const std::size_t index : items) {
+      const auto found = s.borrows.find(s.BorrowKey(r, source, index));
+      if (found == s.borrows.end() || found->second.empty()) {
+        ++head_.returnWithoutBorrow;
+        continue;
+      }
+      std::vector<Borrow>& open = found->second;
+      // The borrow with the return's borrow time, else the oldest one.
+      auto which = open.begin();
+      if (d1.IsValid()) {
+        const std::int64_t reference = d1.ToUnixSeconds();
+        const auto same = std::find_if(open.begin(), open.end(), [&](const Borrow& b) {
+          return std::fabs(static_cast<double>(b.reference - reference)) < kSameMinute;
+        });
+        if (same != open.end()) which = same;
+      }
+      open.erase(which);
+      if (open.empty()) s.borrows.erase(found);
+      Series& x = s.series[index];
+      s.Touch(x, t);
+      --x.borrowed;
+    }
+  }
+}
+
+UsageFigures CUsageAnalyzer::Finish(const ItemName& names) {
+  State& s = *state_;
+  UsageFigures out;
+  // Sessions still open count to the end of the period.
+  for (auto& [k, session] : s.sessions) s.CloseSession(session, s.end, false, true);
+  s.sessions.clear();
+  const double period = static_cast<double>(s.end - s.from);
+
+  // The seconds of the period in each hour cell, for the cells' means.
+  for (std::int64_t a = s.from; a < s.end;) {
+    const std::int64_t stop = std::min(s.end, s.clock.NextHour(a));
+    out.heatCoverage[static_cast<std::size_t>(s.clock.Cell(a))] += stop - a;
+    a = stop;
+  }
+
+  for (Series& x : s.series) {
+    s.Touch(x, s.end);
+    UsageSeries& f = x.figures;
+    if (x.saturated) {
+      x.episode.end = s.end;
+      x.episode.open = true;
+      s.KeepEpisode(x, std::move(x.episode));
+    }
+    std::sort(f.episodes.begin(), f.episodes.end(),
+              [](const UsageEpisode& a, const UsageEpisode& b) { return a.start < b.start; });
+    f.mean = x.integral / period;
+    f.secondsAtPeak = f.secondsAtLevel[static_cast<std::size_t>(f.peak)];
+    // The time-weighted 95th percentile: the least level the series stays at or under for 95%
+    // of the period.
+    std::int64_t below = 0;
+    for (std::size_t level = 0; level < f.secondsAtLevel.size(); ++level) {
+      below += f.secondsAtLevel[level];
+      if (static_cast<double>(below) >= 0.95 * period - 1e-6) {
+        f.p95 = static_cast<std::int32_t>(level);
+        break;
+      }
+    }
+    for (std::size_t b = 0; b < f.buckets.size(); ++b) {
+      const std::int64_t first = s.from + static_cast<std::int64_t>(b) * s.bucket;
+      const std::int64_t span = std::min(s.end, first + s.bucket) - first;
+      f.buckets[b].meanInUse = span > 0 ? x.bucketIntegral[b] / static_cast<double>(span) : 0;
+    }
+    for (std::size_t c = 0; c < kHeatCells; ++c) {
+      f.heatMean[c] = out.heatCoverage[c] > 0
+                          ? x.heatIntegral[c] / static_cast<double>(out.heatCoverage[c])
+                          : -1.0;
+    }
+    f.sessions = x.holds.Count();
+    f.holdMedian = x.holds.Quantile(0.5);
+    f.holdP90 = x.holds.Quantile(0.9);
+    f.holdLongest = x.holds.Longest();
+    if (names) f.name = names(f.module, f.number);
+    out.series.push_back(std::move(f));
+  }
+  for (const auto& [k, open] : s.borrows) {
+    for (const Borrow& b : open) {
+      UsageOpenBorrow o;
+      o.user = ToUtf8(b.user);
+      o.computer = ToUtf8(b.computer);
+      o.bundle = out.series[b.series].bundle;
+      o.item = out.series[b.series].name;
+      o.source = b.source;
+      o.since = b.reference;
+      o.age = s.end - b.reference;
+      out.openBorrows.push_back(std::move(o));
+    }
+  }
+  std::sort(out.openBorrows.begin(), out.openBorrows.end(),
+            [](const UsageOpenBorrow& a, const UsageOpenBorrow& b) {
+              return a.since != b.since ? a.since < b.since : a.user < b.user;
+            });
+  std::sort(out.series.begin(), out.series.end(), [](const UsageSeries& a, const UsageSeries& b) {
+    if (a.bundle != b.bundle) return a.bundle < b.bundle;
+    if (a.module != b.module) return !a.module;
+    return a.number < b.number;
+  });
+  out.head = head_;
+  out.bucketSeconds = s.bucket;
+  out.serverEvents = std::move(s.serverEvents);
+  out.serverEventsLeftOut = s.serverEventsLeftOut;
+  return out;
+}
+
+}  // namespace zor::usage

@@ -1,0 +1,135 @@
+#include "usage/UsageCsv.h"
+
+#include "usage/UsageJson.h"
+#include "usage/UsageText.h"
+
+namespace zor::usage {
+namespace {
+
+class Table {
+ public:
+  explicit Table(const char* header) : text_(header) { text_ += "\r\n"; }
+  Table& operator<<(std::string_view field) {
+    if (!lineStart_) text_.push_back(',');
+    text_ += CsvField(field);
+    lineStart_ = false;
+    return *this;
+  }
+  Table& operator<<(std::int64_t value) { return *this << std::string_view(std::to_string(value)); }
+  void End() {
+    text_ += "\r\n";
+    lineStart_ = true;
+  }
+  std::string Text() && { return std::move(text_); }
+
+ private:
+  std::string text_;
+  bool lineStart_ = true;
+};
+
+// The columns that name an item in every table.
+Table& Item(Table& t, const UsageSeries& s) {
+  return t << s.bundle << (s.pool ? "pool" : "packet") << (s.module ? "module" : "system")
+           << std::int64_t{s.number} << s.name;
+}
+
+constexpr const char* kItemHeader = "bundle,packet_kind,kind,number,name";
+
+}  // namespace
+
+std::vector<std::pair<std::string, std::string>> UsageCsvTables(const UsageFigures& f) {
+  const bool utc = f.head.utc;
+  std::vector<std::pair<std::string, std::string>> out;
+
+  Table items((std::string(kItemHeader) +
+               ",capacity,peak,peak_at,seconds_at_peak,mean,p95,seconds_at_capacity,sessions,"
+               "open_at_end,closed_by_server,over_midnight,hold_median_s,hold_p90_s,"
+               "hold_longest_s,denials,denials_at_capacity,episodes,episode_seconds,borrow_limit,"
+               "borrow_peak,borrows,borrow_denials")
+                  .c_str());
+  for (const UsageSeries& s : f.series) {
+    Item(items, s) << std::int64_t{s.capacity} << std::int64_t{s.peak}
+                   << (s.peakAt >= 0 ? FormatTime(s.peakAt, utc) : std::string()) << s.secondsAtPeak
+                   << FormatNumber(s.mean, 4) << std::int64_t{s.p95} << s.secondsAtCapacity
+                   << static_cast<std::int64_t>(s.sessions)
+                   << static_cast<std::int64_t>(s.openAtEnd)
+                   << static_cast<std::int64_t>(s.closedByServer)
+                   << static_cast<std::int64_t>(s.overMidnight) << s.holdMedian << s.holdP90
+                   << s.holdLongest << static_cast<std::int64_t>(s.denials)
+                   << static_cast<std::int64_t>(s.denialsAtCapacity)
+                   << static_cast<std::int64_t>(s.episodeCount) << s.episodeSeconds
+                   << std::int64_t{s.borrowLimit} << std::int64_t{s.borrowPeak}
+                   << static_cast<std::int64_t>(s.borrows)
+                   << static_cast<std::int64_t>(s.borrowDenials);
+    items.End();
+  }
+  out.emplace_back("items.csv", std::move(items).Text());
+
+  Table levels((std::string(kItemHeader) + ",in_use,seconds").c_str());
+  Table timeline((std::string(kItemHeader) +
+                  ",bucket_start,max_in_use,mean_in_use,capacity,borrowed,borrow_limit")
+                     .c_str());
+  Table heat((std::string(kItemHeader) + ",weekday,hour,max_in_use,mean_in_use").c_str());
+  Table denials((std::string(kItemHeader) + ",hour,denials").c_str());
+  Table episodes(
+      (std::string(kItemHeader) + ",start,end,seconds,open,last_taker,holders,denials").c_str());
+  static const char* const kWeekdays[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+  for (const UsageSeries& s : f.series) {
+    for (std::size_t level = 0; level < s.secondsAtLevel.size(); ++level) {
+      Item(levels, s) << static_cast<std::int64_t>(level) << s.secondsAtLevel[level];
+      levels.End();
+    }
+    for (std::size_t b = 0; b < s.buckets.size(); ++b) {
+      const UsageBucket& u = s.buckets[b];
+      Item(timeline, s) << FormatTime(f.head.from + static_cast<std::int64_t>(b) * f.bucketSeconds,
+                                      utc)
+                        << std::int64_t{u.maxInUse} << FormatNumber(u.meanInUse, 4)
+                        << std::int64_t{u.capacity} << std::int64_t{u.borrowed}
+                        << std::int64_t{u.borrowLimit};
+      timeline.End();
+    }
+    for (std::size_t c = 0; c < kHeatCells; ++c) {
+      if (f.heatCoverage[c] == 0) continue;
+      Item(heat, s) << kWeekdays[c / 24] << static_cast<std::int64_t>(c % 24)
+                    << std::int64_t{s.heatMax[c]} << FormatNumber(s.heatMean[c], 4);
+      heat.End();
+    }
+    for (std::size_t hour = 0; hour < 24; ++hour) {
+      if (s.denialsByHour[hour] == 0) continue;
+      Item(denials, s) << static_cast<std::int64_t>(hour) << std::int64_t{s.denialsByHour[hour]};
+      denials.End();
+    }
+    for (const UsageEpisode& e : s.episodes) {
+      std::string holders;
+      for (const std::string& user : e.holders) holders += (holders.empty() ? "" : " ") + user;
+      Item(episodes, s) << FormatTime(e.start, utc) << FormatTime(e.end, utc) << e.end - e.start
+                        << (e.open ? "open" : "") << e.lastTaker << holders
+                        << std::int64_t{e.denials};
+      episodes.End();
+    }
+  }
+  out.emplace_back("load-duration.csv", std::move(levels).Text());
+  out.emplace_back("timeline.csv", std::move(timeline).Text());
+  out.emplace_back("heatmap.csv", std::move(heat).Text());
+  out.emplace_back("denials.csv", std::move(denials).Text());
+  out.emplace_back("episodes.csv", std::move(episodes).Text());
+
+  Table borrows("user,computer,bundle,item,log_source,since,age_seconds");
+  for (const UsageOpenBorrow& b : f.openBorrows) {
+    borrows << b.user << b.computer << b.bundle << b.item << std::int64_t{b.source}
+            << FormatTime(b.since, utc) << b.age;
+    borrows.End();
+  }
+  out.emplace_back("open-borrows.csv", std::move(borrows).Text());
+
+  Table events("time,log_source,action,name");
+  for (const UsageServerEvent& e : f.serverEvents) {
+    events << FormatTime(e.time, utc) << std::int64_t{e.source} << std::int64_t{e.action}
+           << ServerEventName(e.action);
+    events.End();
+  }
+  out.emplace_back("server-events.csv", std::move(events).Text());
+  return out;
+}
+
+}  // namespace zor::usage

@@ -1,0 +1,251 @@
+#include "usage/UsageLogFolders.h"
+
+#include <array>
+#include <condition_variable>
+#include <cstring>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <new>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "foundation/BaseLineFile.h"
+#include "foundation/String.h"
+#include "platform/FileSystem.h"
+#include "reporting/ReportLogReader.h"
+#include "serverdata/ReportRecord.h"
+#include "usage/InputDigest.h"
+
+namespace zor::usage {
+namespace {
+
+constexpr std::int64_t kDay = 86400;
+
+struct Input {
+  CReportLogReader reader;
+  CReportRecord record;
+  std::int32_t source = 1;
+  std::size_t file = 0;  // index into the head's files
+  bool ready = false;    // record holds the next record
+  bool done = false;
+};
+
+std::string Join(const std::string& folder, const std::string& name) {
+  if (folder.empty() || folder.back() == '/') return folder + name;
+  return folder + "/" + name;
+}
+
+std::uint32_t DayNumber(std::int64_t t) {
+  const DateTimeValue value = DateTimeValue::FromUnixSeconds(t);
+  DateTimeParts parts;
+  value.ToParts(parts);
+  return static_cast<std::uint32_t>(parts.year * 10000 + parts.month * 100 + parts.day);
+}
+
+// Records in batches from the reading thread to the analysing one: reading and parsing the
+// lines runs beside the analysis. At most kBatches batches exist, so memory stays bounded.
+class RecordPipe {
+ public:
+  static constexpr std::size_t kBatchSize = 2048;
+  static constexpr std::size_t kBatches = 4;
+
+  struct Batch {
+    std::vector<CReportRecord> records = std::vector<CReportRecord>(kBatchSize);
+    std::vector<std::int32_t> sources = std::vector<std::int32_t>(kBatchSize);
+    // Taken apart on the reading side, so the analysis has less to do.
+    std::vector<std::vector<CSMReport>> systems = std::vector<std::vector<CSMReport>>(kBatchSize);
+    std::vector<std::vector<CSMReport>> modules = std::vector<std::vector<CSMReport>>(kBatchSize);
+    std::vector<std::int32_t> statusCodes = std::vector<std::int32_t>(kBatchSize);
+    std::size_t size = 0;
+  };
+
+  RecordPipe() {
+    for (std::size_t i = 0; i < kBatches; ++i) empty_.push_back(std::make_unique<Batch>());
+  }
+
+  // Reading side: the record moves into the pipe (the caller's record is left to be reused).
+  void Put(CReportRecord& record, std::int32_t source) {
+    if (!filling_) filling_ = Take(empty_, false);
+    const std::size_t at = filling_->size;
+    std::swap(record, filling_->records[at]);
+    const CReportRecord& r = filling_->records[at];
+    filling_->sources[at] = source;
+    filling_->systems[at].clear();
+    filling_->modules[at].clear();
+    r.GetItemList0(filling_->systems[at]);
+    r.GetItemList1(filling_->modules[at]);
+    filling_->statusCodes[at] = r.GetStatusCode();
+    if (++filling_->size == kBatchSize) Send();
+  }
+  // Reading side, at its end (also after a failure).
+  void Close() {
+    if (filling_ && filling_->size > 0) Send();
+    const std::lock_guard<std::mutex> lock(mutex_);
+    closed_ = true;
+    changed_.notify_all();
+  }
+
+  // Analysing side: the next full batch, nullptr at the end; Give it back when done.
+  std::unique_ptr<Batch> Next() { return Take(full_, true); }
+  void Give(std::unique_ptr<Batch> batch) {
+    batch->size = 0;
+    const std::lock_guard<std::mutex> lock(mutex_);
+    empty_.push_back(std::move(batch));
+    changed_.notify_all();
+  }
+
+ private:
+  void Send() {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    full_.push_back(std::move(filling_));
+    changed_.notify_all();
+  }
+  std::unique_ptr<Batch> Take(std::deque<std::unique_ptr<Batch>>& from, bool endsAtClose) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    changed_.wait(lock, [&] { return !from.empty() || (endsAtClose && closed_); });
+    if (from.empty()) return nullptr;
+    std::unique_ptr<Batch> batch = std::move(from.front());
+    from.pop_front();
+    return batch;
+  }
+
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::deque<std::unique_ptr<Batch>> empty_;
+  std::deque<std::unique_ptr<Batch>> full_;
+  std::unique_ptr<Batch> filling_;
+  bool closed_ = false;
+};
+
+// Moves the input to its next record; lines that are none are refused on the way.
+void Advance(Input& in, UsageHead& head) {
+  in.ready = false;
+  StringView line;
+  while (in.reader.ReadLine(line)) {
+    ++head.lines;
+    if (in.record.ParseLine(line, CReportRecord::kFieldCount)) {
+      in.ready = true;
+      return;
+    }
+    ++head.linesRefused;
+  }
+  in.done = true;
+  if (const int failure = in.reader.Failure(); failure != 0) {
+    UsageInputFile& file = head.files[in.file];
+    file.read = false;
+    file.failure = failure == kLineTooLong ? "a line longer than any log holds"
+                                           : platform::FileErrorText(failure);
+  }
+  in.reader.Close();
+}
+
+// The day loop of the reading thread: every day file of [from, end) into the pipe; the inputs'
+// part of the head (files, days without one, lines, lines refused) into `head`.
+void ReadDays(const std::string& primary, const std::string& standby, UsageHead& head,
+              RecordPipe& pipe) {
+  std::array<Input, 3> inputs;
+  const std::int64_t first = head.from - (head.from % kDay + kDay) % kDay;
+  for (std::int64_t day = first; day < head.end; day += kDay) {
+    const std::uint32_t number = DayNumber(day);
+    const std::string digits = std::to_string(number);
+    const std::array<std::pair<std::string, std::int32_t>, 3> names = {
+        std::pair{primary.empty() ? std::string() : Join(primary, "Zor" + digits + ".rlog"), 1},
+        std::pair{primary.empty() ? std::string() : Join(primary, "Zor" + digits + "u.rlog"), 1},
+        std::pair{standby.empty() ? std::string() : Join(standby, "StandbyZor" + digits + "u.rlog"),
+                  2}};
+    int open = 0;
+    bool found = false;
+    for (const auto& [path, source] : names) {
+      if (path.empty()) continue;
+      platform::FileStatus status;
+      if (platform::SystemFileSystem().Status(path, true, status) != 0 ||
+          status.kind == platform::FileKind::Missing) {
+        continue;
+      }
+      found = true;
+      UsageInputFile file;
+      file.path = path;
+      file.bytes = status.size;
+      head.files.push_back(file);
+      Input& in = inputs[static_cast<std::size_t>(open)];
+      in.file = head.files.size() - 1;
+      in.source = source;
+      in.done = false;
+      if (const int error = in.reader.Open(FromUtf8(path)); error != 0) {
+        head.files.back().read = false;
+        head.files.back().failure = platform::FileErrorText(error);
+        continue;
+      }
+      Advance(in, head);
+      ++open;
+    }
+    if (!found) head.missingDays.push_back(number);
+    // The day's files merged by time; a record without a time goes first (it is refused).
+    for (;;) {
+      Input* next = nullptr;
+      for (int i = 0; i < open; ++i) {
+        Input& in = inputs[static_cast<std::size_t>(i)];
+        if (!in.ready) continue;
+        if (next == nullptr || !in.record.timestamp.IsValid() ||
+            (next->record.timestamp.IsValid() &&
+             in.record.timestamp.Value() < next->record.timestamp.Value())) {
+          next = &in;
+        }
+        if (!next->record.timestamp.IsValid()) break;
+      }
+      if (next == nullptr) break;
+      pipe.Put(next->record, next->source);
+      Advance(*next, head);
+    }
+  }
+}
+
+}  // namespace
+
+int ReadLogFolders(const std::string& primary, const std::string& standby,
+                   CUsageAnalyzer& analyzer) {
+  UsageHead& head = analyzer.Head();
+  head.source = primary.empty() ? std::string() : primary;
+  if (!standby.empty() && standby != primary) {
+    head.source += (head.source.empty() ? "" : ", standby ") + standby;
+  }
+  UsageHead inputs;
+  inputs.from = head.from;
+  inputs.end = head.end;
+  RecordPipe pipe;
+  bool outOfMemory = false;
+  std::thread reader([&] {
+    try {
+      ReadDays(primary, standby, inputs, pipe);
+    } catch (const std::bad_alloc&) {
+      outOfMemory = true;
+    }
+    pipe.Close();
+  });
+  try {
+    while (std::unique_ptr<RecordPipe::Batch> batch = pipe.Next()) {
+      for (std::size_t i = 0; i < batch->size; ++i)
+        analyzer.Add(batch->records[i], batch->sources[i]);
+      pipe.Give(std::move(batch));
+    }
+  } catch (...) {
+    // The reader must not wait for batches nobody takes.
+    while (std::unique_ptr<RecordPipe::Batch> batch = pipe.Next()) pipe.Give(std::move(batch));
+    reader.join();
+    throw;
+  }
+  reader.join();
+  if (outOfMemory) throw std::bad_alloc();
+  head.files = std::move(inputs.files);
+  head.missingDays = std::move(inputs.missingDays);
+  head.lines += inputs.lines;
+  head.linesRefused += inputs.linesRefused;
+  int read = 0;
+  for (const UsageInputFile& file : head.files) read += file.read ? 1 : 0;
+  head.sha256 = InputDigest(head.files);
+  return read;
+}
+
+}  // namespace zor::usage
