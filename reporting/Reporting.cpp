@@ -27,6 +27,8 @@ namespace {
 constexpr std::int32_t kNoDongleText = 1006;
 
 constexpr std::uint32_t kStreamAnswerSize = 2048;
+// Lines asked for in one call where the server offers the stream in batches.
+constexpr std::uint32_t kStreamBatchLines = 4096;
 constexpr std::uint32_t kItemListAnswerSize = 1024;
 constexpr std::uint32_t kUserAnswerSize = 512;
 // Ids first offered room for; the proxy fetches a longer list again.
@@ -120,16 +122,40 @@ std::int32_t CReporting::ReadStream(const DateTimeValue& from, const DateTimeVal
   status = opened;
   if (opened == 0) {
     CReportRecord record;
-    for (;;) {
+    // A line as the server answered it: false at the end of the stream.
+    auto take = [&](std::string_view bytes) {
+      const std::string_view text = AnswerText(bytes);
+      if (text.empty()) return false;
+      const bool parsed =
+          hexLines ? record.ParseAnsiLine(text) : record.ParseLine(FromEightBit(text), 15);
+      if (parsed) AddRecord(record, streamLogSource_);
+      return true;
+    };
+    // Many lines per call while the server offers that; then one line per call.
+    bool ended = false;
+    std::vector<std::string> batch;
+    while (server_->ReadReportLines(1702, kStreamAnswerSize, stream, kStreamBatchLines, batch)) {
+      if (batch.empty()) break;
+      for (const std::string& line : batch) {
+        if (!take(line)) {
+          ended = true;
+          break;
+        }
+      }
+      batch.clear();
+      if (ended) break;
+    }
+    for (const std::string& line : batch) {
+      if (ended) break;
+      if (!take(line)) ended = true;
+    }
+    batch = std::vector<std::string>();
+    while (!ended) {
       std::string_view bytes;
       std::int32_t value = stream;
       status = server_->QueryBytes(1702, kStreamAnswerSize, bytes, &value, stream);
       if (status == 0) status = server_->AbortState();
-      const std::string_view text = AnswerText(bytes);
-      if (status != 0 || text.empty()) break;
-      const bool parsed =
-          hexLines ? record.ParseAnsiLine(text) : record.ParseLine(FromEightBit(text), 15);
-      if (parsed) AddRecord(record, streamLogSource_);
+      if (status != 0 || !take(bytes)) break;
     }
   }
   // The stream is ended also after a failure, unless the connection is gone; its own answer does
