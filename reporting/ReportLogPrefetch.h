@@ -20,8 +20,8 @@ namespace zor {
 
 class CReportLogPrefetch {
  public:
-  static constexpr std::size_t kBlockUnits = std::size_t{1} << 19;
-  static constexpr std::size_t kBlocksAhead = 8;
+  static constexpr std::size_t kBlockUnits = std::size_t{1} << 16;
+  static constexpr std::size_t kBlocksAhead = 4;
 
   // blockUnits: text units gathered before a block is handed over; chunkBytes: passed to the
   // reader (tests make both small to put every boundary everywhere).
