@@ -174,6 +174,12 @@ HRESULT IZorLicenseServer::CallGen1(std::uint32_t, std::int32_t, std::int32_t, s
   return E_NOTIMPL;
 }
 
+HRESULT IZorLicenseServer::ReadReportLines(std::uint32_t, std::int32_t, std::int32_t, std::uint32_t,
+                                           std::uint32_t, std::vector<std::string>*,
+                                           std::int32_t*) {
+  return E_NOTIMPL;
+}
+
 HRESULT IZorLicenseServer::GetVersion(std::uint32_t*, std::int32_t*) {
   return E_NOTIMPL;
 }

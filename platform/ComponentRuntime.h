@@ -18,6 +18,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "foundation/String.h"
 #include "platform/ComRuntime.h"
@@ -246,6 +247,14 @@ class IZorLicenseServer {
                            std::int32_t reserved, std::int32_t* status);
   // Generation 3.
   virtual HRESULT GetVersion(std::uint32_t* version, std::int32_t* status);
+  // Generations 2 and 3, where the server offers it: up to `maxLines` answers to `operation`,
+  // the report stream's line question, for `stream`, each offered `size` bytes, in one call.
+  // The answers are appended to `lines` as Call would write them. The run ends early after an
+  // empty answer (the stream's end), before an answer larger than `size`, and at a status other
+  // than 0 (in `status`). E_NOTIMPL where the server answers one line per call only.
+  virtual HRESULT ReadReportLines(std::uint32_t sessionId, std::int32_t operation,
+                                  std::int32_t stream, std::uint32_t size, std::uint32_t maxLines,
+                                  std::vector<std::string>* lines, std::int32_t* status);
 
   // Component model. Server objects need not override these: callers always hold the runtime's
   // client proxy, which answers them.

@@ -27,6 +27,8 @@ namespace {
 constexpr std::int32_t kNoDongleText = 1006;
 
 constexpr std::uint32_t kStreamAnswerSize = 2048;
+// Lines asked for in one call where the server offers the stream in batches.
+constexpr std::uint32_t kStreamBatchLines = 4096;
 constexpr std::uint32_t kItemListAnswerSize = 1024;
 constexpr std::uint32_t kUserAnswerSize = 512;
 // Ids first offered room for; the proxy fetches a longer list again.
@@ -139,13 +141,12 @@ std::int32_t CReporting::ReadStream(const DateTimeValue& from, const DateTimeVal
   status = opened;
   if (opened == 0) {
     CReportRecord record;
-    for (;;) {
-      std::string_view bytes;
-      std::int32_t value = stream;
-      status = server_->QueryBytes(1702, kStreamAnswerSize, bytes, &value, stream);
-      if (status == 0) status = server_->AbortState();
+    // A line as the server answered it: false at the end of the stream, or when the user stopped
+    // the run.
+    bool givenUp = false;
+    auto take = [&](std::string_view bytes) {
       const std::string_view text = AnswerText(bytes);
-      if (status != 0 || text.empty()) break;
+      if (text.empty()) return false;
       const bool parsed =
           hexLines ? record.ParseAnsiLine(text) : record.ParseLine(FromEightBit(text), 15);
       if (parsed) {
@@ -156,10 +157,38 @@ std::int32_t CReporting::ReadStream(const DateTimeValue& from, const DateTimeVal
         }
       }
       if (!Going(ReportStage::kServerLog, ++streamRecords_)) {
-        status = kStatusGivenUp;
-        break;
+        givenUp = true;
+        return false;
       }
+      return true;
+    };
+    // Many lines per call while the server offers that; then one line per call.
+    bool ended = false;
+    std::vector<std::string> batch;
+    while (server_->ReadReportLines(1702, kStreamAnswerSize, stream, kStreamBatchLines, batch)) {
+      if (batch.empty()) break;
+      for (const std::string& line : batch) {
+        if (!take(line)) {
+          ended = true;
+          break;
+        }
+      }
+      batch.clear();
+      if (ended) break;
     }
+    for (const std::string& line : batch) {
+      if (ended) break;
+      if (!take(line)) ended = true;
+    }
+    batch = std::vector<std::string>();
+    while (!ended) {
+      std::string_view bytes;
+      std::int32_t value = stream;
+      status = server_->QueryBytes(1702, kStreamAnswerSize, bytes, &value, stream);
+      if (status == 0) status = server_->AbortState();
+      if (status != 0 || !take(bytes)) break;
+    }
+    if (givenUp) status = kStatusGivenUp;
   }
   // The stream is ended also after a failure, unless the connection is gone; its own answer does
   // not count.

@@ -277,6 +277,24 @@ std::int32_t CReportingBase::ReadLogRange(const DateTimeValue& from, const DateT
   if (standby) standbyLog_.SetDay(first);
   if (!from.IsValid() || !to.IsValid() || last < first) return kNothingRead;
 
+  // The files the loop below reads, in its order, are read ahead in a second thread.
+  {
+    std::vector<String> plan;
+    DateTimeValue start = from;
+    std::uint32_t next = first;
+    do {
+      PlanDay((primary ? 1u : 0u) | (standby ? 2u : 0u), next, plan);
+      start = StartOfDay(start);
+      next = primaryLog_.NextDay(start);
+    } while (start.IsValid() && next <= last);
+    prefetch_.Start(std::move(plan));
+  }
+  if (primary) {
+    primaryLog_.SetDay(first);
+    shortPrimaryLog_.SetDay(first);
+  }
+  if (standby) standbyLog_.SetDay(first);
+
   bool anyRead = false;
   DateTimeValue windowStart = from;
   std::uint32_t day = first;
@@ -301,7 +319,21 @@ std::int32_t CReportingBase::ReadLogRange(const DateTimeValue& from, const DateT
     if (primary) shortPrimaryLog_.SetDay(day);
     if (standby) standbyLog_.SetDay(day);
   } while (windowStart.IsValid() && day <= last);
+  prefetch_.Stop();
   return anyRead ? 0 : kNothingRead;
+}
+
+void CReportingBase::PlanDay(unsigned selection, std::uint32_t day, std::vector<String>& plan) {
+  if ((selection & 1) != 0) {
+    shortPrimaryLog_.SetDay(day);
+    primaryLog_.SetDay(day);
+    if (shortPrimaryLog_.Exists()) plan.push_back(shortPrimaryLog_.GetFullPath());
+    if (primaryLog_.Exists()) plan.push_back(primaryLog_.GetFullPath());
+  }
+  if ((selection & 2) != 0) {
+    standbyLog_.SetDay(day);
+    if (standbyLog_.Exists()) plan.push_back(standbyLog_.GetFullPath());
+  }
 }
 
 std::int32_t CReportingBase::ReadLogDay(unsigned selection, const DateTimeValue& from,
@@ -327,7 +359,11 @@ std::int32_t CReportingBase::ReadLogDay(unsigned selection, const DateTimeValue&
 
 std::int32_t CReportingBase::ReadLogFile(const String& path, const DateTimeValue& from,
                                          const DateTimeValue& to, std::int32_t logSource) {
-  if (const int opened = logReader_.Open(path); opened != 0) {
+  // A file read ahead by the prefetch comes from it; any other is read here.
+  int opened = 0;
+  const bool ahead = prefetch_.Take(path, opened);
+  if (!ahead) opened = logReader_.Open(path);
+  if (opened != 0) {
     // A FIFO or device in a day log's place is said, not waited for; other files that cannot be
     // opened are passed over.
     if (opened == kNotRegularFile) Message(kMsgNotRegularFile, 0, path);
@@ -348,7 +384,7 @@ std::int32_t CReportingBase::ReadLogFile(const String& path, const DateTimeValue
   StringView line;
   StringView rest;
   CReportRecord::LeadingTexts texts;
-  while (logReader_.ReadLine(line)) {
+  while (ahead ? prefetch_.ReadLine(line) : logReader_.ReadLine(line)) {
     bool refused = false;
     if (onlyLists) {
       if (!record_.ParseLineHead(line, rest, texts)) continue;
@@ -380,8 +416,8 @@ std::int32_t CReportingBase::ReadLogFile(const String& path, const DateTimeValue
   }
   // A failed read or an overlong line is no end of the file: the events before it stay, and the
   // file counts as not read.
-  const int failure = logReader_.Failure();
-  logReader_.Close();
+  const int failure = ahead ? prefetch_.Failure() : logReader_.Failure();
+  if (!ahead) logReader_.Close();
   if (failure == kLineTooLong) {
     Message(kMsgLogLineTooLong, 0, path, Format(u"%u", kMaxLineUnits));
     return kMsgLogLineTooLong;

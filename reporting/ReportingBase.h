@@ -17,6 +17,7 @@
 #include "reporting/ReportDateFormat.h"
 #include "reporting/ReportEventList.h"
 #include "reporting/ReportLine.h"
+#include "reporting/ReportLogPrefetch.h"
 #include "reporting/ReportLogReader.h"
 #include "reporting/ReportPacket.h"
 #include "reporting/ReportSectionLayout.h"
@@ -95,6 +96,9 @@ class CReportingBase {
   // 1 the standby log. The status of the last file read, 0 when none exists.
   std::int32_t ReadLogDay(unsigned selection, const DateTimeValue& from, const DateTimeValue& to,
                           bool& found);
+  // Appends the day files of `day` that exist to `plan`, in the order ReadLogDay reads them;
+  // the files are left set to that day.
+  void PlanDay(unsigned selection, std::uint32_t day, std::vector<String>& plan);
   // The records of one file whose time lies in [from, to]. 0; 1219 when it cannot be opened (with
   // message 430 when it is no regular file); 431 or 432, with their message, when it could not be
   // read to its end (the records before the failure are kept).
@@ -271,6 +275,7 @@ class CReportingBase {
 
   // Working state of a run.
   CReportLogReader logReader_;
+  CReportLogPrefetch prefetch_;
   // The new event in the list's next slot: its start-seen mark, then its place.
   void PlaceEvent(CReportUser& event);
   void NoteArrival(std::int32_t action);

@@ -368,6 +368,22 @@ std::int32_t CReportingBase::WritePerDay(const DateTimeValue& from, const DateTi
       standbyLog_.SetDay(day);
     }
     if (selection == 0 || !from.IsValid() || !to.IsValid() || lastDay < day) return 0;
+    // Every day's files are read ahead in a second thread while a day is written.
+    {
+      std::vector<String> plan;
+      for (DateTimeValue at = from; at.IsValid();) {
+        const std::uint32_t planned = CReportingFile::DayNumber(at);
+        if (planned > lastDay) break;
+        PlanDay(selection, planned, plan);
+        at = AddSeconds(StartOfDay(at), 86400);
+      }
+      prefetch_.Start(std::move(plan));
+      if ((selection & 1) != 0) {
+        primaryLog_.SetDay(day);
+        shortPrimaryLog_.SetDay(day);
+      }
+      if ((selection & 2) != 0) standbyLog_.SetDay(day);
+    }
     DateTimeValue current = from;
     while (current.IsValid() && day <= lastDay) {
       ClearEvents();
@@ -384,6 +400,7 @@ std::int32_t CReportingBase::WritePerDay(const DateTimeValue& from, const DateTi
       }
       if ((selection & 2) != 0) standbyLog_.SetDay(day);
     }
+    prefetch_.Stop();
     return 0;
   }
 

@@ -446,6 +446,24 @@ std::int32_t CRdsServer::QueryBytes(std::int32_t operation, std::uint32_t size,
   return result;
 }
 
+bool CRdsServer::ReadReportLines(std::int32_t operation, std::uint32_t size, std::int32_t stream,
+                                 std::uint32_t maxLines, std::vector<std::string>& lines) {
+  if (OperationsAbandoned() || !server_ || Generation() < 2 || BeforeCall(false) != 0) {
+    return false;
+  }
+  std::int32_t status = 0;
+  const std::size_t before = lines.size();
+  try {
+    const platform::HRESULT hr =
+        server_->ReadReportLines(sessionId_, WireOperation(operation), stream,
+                                 WireSize(operation, size), maxLines, &lines, &status);
+    return hr == platform::S_OK && status == 0;
+  } catch (const std::bad_alloc&) {
+    lines.resize(before);
+    return false;
+  }
+}
+
 std::int32_t CRdsServer::QueryList(std::int32_t operation, CHexString& list, std::uint32_t entries,
                                    std::int32_t parameter1, std::int32_t parameter2,
                                    std::int32_t* value) {

@@ -102,6 +102,13 @@ class CRdsServer {
   const char* Answer() const;
   std::uint32_t BufferCapacity() const { return capacity_; }
 
+  // Up to `maxLines` answers to the report stream's line question `operation` for `stream`, in one
+  // call where the server offers that, appended to `lines` as QueryBytes hands them out with
+  // `size`. False when the server does not offer it or the call did not go through whole: the
+  // caller then goes on one line per call, which meets any failure as such a call meets it.
+  bool ReadReportLines(std::int32_t operation, std::uint32_t size, std::int32_t stream,
+                       std::uint32_t maxLines, std::vector<std::string>& lines);
+
   // Typed operations. Each returns the status of Execute.
   std::int32_t QueryNumber(std::int32_t operation, std::int32_t* value, std::int32_t parameter1 = 0,
                            std::int32_t parameter2 = 0);

@@ -19,6 +19,9 @@ namespace wire = zor::component;
 
 // A client names the room it offers; more than this is not a buffer anybody needs.
 constexpr std::uint32_t kMaxBufferSize = 16u * 1024u * 1024u;
+// A run of report lines holds at most this much; its replies are cut at about kReplyBytes.
+constexpr std::uint64_t kMaxReportLinesBytes = 64u * 1024u * 1024u;
+constexpr std::size_t kReplyBytes = 1u << 20;
 
 // A certificate or key file: PEM text, never near this size.
 constexpr std::size_t kMaxPemBytes = 16u * 1024u * 1024u;
@@ -195,6 +198,40 @@ class Service final : public wire::ZorComponentHost::Service {
     reply->set_buffer(buffer.data(), buffer.size());
     reply->set_value(value);
     reply->set_status(status);
+    return grpc::Status::OK;
+  }
+
+  grpc::Status ReadReportLines(grpc::ServerContext*, const wire::ReportLinesRequest* request,
+                               grpc::ServerWriter<wire::ReportLinesReply>* writer) override {
+    if (std::uint64_t{request->size()} * request->max_lines() > kMaxReportLinesBytes) {
+      wire::ReportLinesReply reply;
+      reply.set_hresult(E_INVALIDARG);
+      writer->Write(reply);
+      return grpc::Status::OK;
+    }
+    std::vector<std::string> lines;
+    std::int32_t status = 0;
+    const HRESULT hr = OnObject(request->handle(), [&](IZorLicenseServer& object) {
+      return object.ReadReportLines(request->session_id(), request->operation(), request->stream(),
+                                    request->size(), request->max_lines(), &lines, &status);
+    });
+    // An object that answers one line per call: the client falls back to that.
+    if (hr == E_NOTIMPL) return grpc::Status(grpc::StatusCode::UNIMPLEMENTED, "no report lines");
+    // Replies of a bounded size, the outcome in the last.
+    std::size_t next = 0;
+    do {
+      wire::ReportLinesReply reply;
+      std::size_t bytes = 0;
+      while (next < lines.size() && (bytes == 0 || bytes + lines[next].size() <= kReplyBytes)) {
+        bytes += lines[next].size() + 1;
+        reply.add_lines(std::move(lines[next++]));
+      }
+      if (next == lines.size()) {
+        reply.set_hresult(hr);
+        reply.set_status(status);
+      }
+      if (!writer->Write(reply)) break;
+    } while (next < lines.size());
     return grpc::Status::OK;
   }
 

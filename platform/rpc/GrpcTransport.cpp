@@ -184,6 +184,42 @@ class GrpcProxy final : public ClientProxy {
     return reply.hresult();
   }
 
+  HRESULT ReadReportLines(std::uint32_t sessionId, std::int32_t operation, std::int32_t stream,
+                          std::uint32_t size, std::uint32_t maxLines,
+                          std::vector<std::string>* lines, std::int32_t* status) override {
+    if (lines == nullptr || status == nullptr) return E_POINTER;
+    wire::ReportLinesRequest request;
+    request.set_handle(handle_);
+    request.set_session_id(sessionId);
+    request.set_operation(operation);
+    request.set_stream(stream);
+    request.set_size(size);
+    request.set_max_lines(maxLines);
+    grpc::ClientContext context;
+    context.set_deadline(std::chrono::system_clock::now() + deadline_);
+    auto reader = stub_->ReadReportLines(&context, request);
+    wire::ReportLinesReply reply;
+    HRESULT answered = S_OK;
+    std::int32_t answeredStatus = 0;
+    std::size_t received = 0;
+    while (reader->Read(&reply)) {
+      received += static_cast<std::size_t>(reply.lines_size());
+      if (received > maxLines) {
+        context.TryCancel();
+        break;
+      }
+      for (auto& line : *reply.mutable_lines()) lines->push_back(std::move(line));
+      answered = reply.hresult();
+      answeredStatus = reply.status();
+    }
+    const HRESULT hr = HresultFromStatus(reader->Finish());
+    if (hr != S_OK) return hr;
+    // More lines than asked for is no answer of a sound server.
+    if (received > maxLines) return E_FAIL;
+    *status = answeredStatus;
+    return answered;
+  }
+
  private:
   // One unary call under the deadline; the transport's failure as an HRESULT, else S_OK and the
   // reply (whose own hresult the caller answers).

@@ -225,12 +225,21 @@ class BatchReportE2ETest : public ::testing::Test {
   zor::test::BackgroundShells shells_;
 };
 
-// Both transfer forms of the stream: hex-coded lines on generation 3, 8-bit lines on 2.
+// Both transfer forms of the stream: hex-coded lines on generation 3, 8-bit lines on 2; each
+// offered many lines per call and one line per call only.
+struct StreamForm {
+  const char* generation;
+  bool batches;
+};
+
 class StreamFormTest : public BatchReportE2ETest,
-                       public ::testing::WithParamInterface<const char*> {};
+                       public ::testing::WithParamInterface<StreamForm> {};
 
 TEST_P(StreamFormTest, StreamAndDayFilesGiveTheSameEvents) {
-  ASSERT_NE(StartServer("E2ESRV", std::string("--role standalone --generations ") + GetParam()), 0);
+  ASSERT_NE(StartServer("E2ESRV", std::string("--role standalone --generations ") +
+                                      GetParam().generation + " --report-batches " +
+                                      (GetParam().batches ? "yes" : "no")),
+            0);
   const Outcome stream = Report("E2ESRV");
   ASSERT_EQ(stream.status, 0) << stream.err;
   const std::vector<std::string> fromStream = TakeEventLines();
@@ -248,12 +257,37 @@ TEST_P(StreamFormTest, StreamAndDayFilesGiveTheSameEvents) {
   EXPECT_NE(log.find("operation=1608"), std::string::npos);
   EXPECT_NE(log.find("operation=1703"), std::string::npos);
   EXPECT_NE(log.find("logoff"), std::string::npos);
+  EXPECT_EQ(log.find("report lines") != std::string::npos, GetParam().batches) << log;
 }
 
-INSTANTIATE_TEST_SUITE_P(Generations, StreamFormTest, ::testing::Values("3", "2"),
+INSTANTIATE_TEST_SUITE_P(Generations, StreamFormTest,
+                         ::testing::Values(StreamForm{"3", true}, StreamForm{"3", false},
+                                           StreamForm{"2", true}, StreamForm{"2", false}),
                          [](const auto& row) {
-                           return std::string(row.param[0] == '3' ? "HexLines" : "EightBitLines");
+                           return std::string(row.param.generation[0] == '3' ? "HexLines"
+                                                                             : "EightBitLines") +
+                                  (row.param.batches ? "InBatches" : "OnePerCall");
                          });
+
+// A server keeping the primary log and one keeping the standby log: the report is the same
+// whether the stream comes many lines per call or one per call.
+TEST_F(BatchReportE2ETest, BatchedAndSingleLineStreamsGiveTheSameReport) {
+  for (const std::string name : {"E2ESRV", "E2ESB"}) {
+    std::vector<std::string> reports[2];
+    for (const bool batches : {true, false}) {
+      ASSERT_NE(
+          StartServer(name, std::string("--role ") + (name == "E2ESB" ? "standby" : "standalone") +
+                                " --report-batches " + (batches ? "yes" : "no")),
+          0);
+      const Outcome o = Report(name);
+      ASSERT_EQ(o.status, 0) << o.err;
+      reports[batches] = TakeEventLines();
+      EXPECT_EQ(Read(serverLog_).find("report lines") != std::string::npos, batches);
+    }
+    ASSERT_GE(reports[0].size(), 3u) << name;
+    EXPECT_EQ(reports[0], reports[1]) << name;
+  }
+}
 
 // A server of generation 2 sends its texts 8-bit, in the code page of its computer; the monitor
 // reads them in the code page its installation names (Windows-1252 unless set otherwise), so both

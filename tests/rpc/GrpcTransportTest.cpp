@@ -71,6 +71,21 @@ class EchoServer : public IZorLicenseServer {
     *status = 0;
     return S_OK;
   }
+  // Numbered lines of `size` bytes, as many as asked for; only while batches are on.
+  HRESULT ReadReportLines(std::uint32_t sessionId, std::int32_t operation, std::int32_t stream,
+                          std::uint32_t size, std::uint32_t maxLines,
+                          std::vector<std::string>* lines, std::int32_t* status) override {
+    if (!batches) return E_NOTIMPL;
+    seen =
+        std::to_string(sessionId) + " " + std::to_string(operation) + " " + std::to_string(stream);
+    for (std::uint32_t i = 0; i < maxLines; ++i) {
+      std::string line = std::to_string(i);
+      line.resize(size, '.');
+      lines->push_back(std::move(line));
+    }
+    *status = 1606;
+    return S_OK;
+  }
   HRESULT GetVersion(std::uint32_t* version, std::int32_t* status) override {
     *version = 0x7105;
     *status = 0;
@@ -84,6 +99,7 @@ class EchoServer : public IZorLicenseServer {
   }
 
   std::string seen;
+  bool batches = true;
   std::mutex mutex;
   std::condition_variable gateChanged;
   bool gateOpen = false;
@@ -173,6 +189,31 @@ TEST_F(GrpcTransportTest, MethodsCarryTheirArgumentsBothWays) {
   EXPECT_EQ(echo_->seen, "12 3001 0 0 0 2");
   EXPECT_EQ(value, 0x0503);
   EXPECT_EQ(small, (std::vector<std::uint8_t>{0x03, 0x05}));
+}
+
+// Report lines come in several replies of one call, all of them in order with the outcome; a
+// server object without them answers as unimplemented, as a server without the method does.
+TEST_F(GrpcTransportTest, ReportLinesArriveWholeOrAsUnimplemented) {
+  StartServer({3});
+  UseTransport();
+  std::shared_ptr<IZorLicenseServer> object;
+  ASSERT_EQ(Create(3, &object), S_OK);
+  std::vector<std::string> lines = {"kept"};
+  std::int32_t status = 0;
+  ASSERT_EQ(object->ReadReportLines(4711, 11702, 3, 1000, 3000, &lines, &status), S_OK);
+  EXPECT_EQ(echo_->seen, "4711 11702 3");
+  EXPECT_EQ(status, 1606);
+  ASSERT_EQ(lines.size(), 3001u);
+  EXPECT_EQ(lines[0], "kept");
+  for (std::size_t i = 1; i < lines.size(); ++i) {
+    ASSERT_EQ(lines[i].substr(0, lines[i].find('.')), std::to_string(i - 1));
+    ASSERT_EQ(lines[i].size(), 1000u);
+  }
+
+  echo_->batches = false;
+  lines.clear();
+  EXPECT_EQ(object->ReadReportLines(4711, 11702, 3, 1000, 10, &lines, &status), E_NOTIMPL);
+  EXPECT_TRUE(lines.empty());
 }
 
 TEST_F(GrpcTransportTest, ActivationFailuresArriveAsTheirHresults) {

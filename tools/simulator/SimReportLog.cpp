@@ -47,6 +47,7 @@ std::vector<std::string> ReadLines(const std::string& path) {
   if (bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFF &&
       static_cast<unsigned char>(bytes[1]) == 0xFE) {
     String wide;
+    wide.reserve(bytes.size() / 2);
     for (std::size_t i = 2; i + 1 < bytes.size(); i += 2) {
       wide.push_back(static_cast<char16_t>(static_cast<unsigned char>(bytes[i]) |
                                            (static_cast<unsigned char>(bytes[i + 1]) << 8)));
@@ -60,7 +61,7 @@ std::vector<std::string> ReadLines(const std::string& path) {
   std::string line;
   while (std::getline(stream, line)) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (!line.empty()) lines.push_back(line);
+    if (!line.empty()) lines.push_back(std::move(line));
   }
   return lines;
 }
@@ -168,11 +169,16 @@ std::string CSimReportLog::PlainText(const SimLogLine& line) {
 }
 
 std::string CSimReportLog::HexText(const SimLogLine& line) {
-  SimLogLine coded = line;
-  for (std::size_t i : {3u, 4u, 5u, 11u}) {
-    if (i < coded.fields.size()) coded.fields[i] = EncodeHexUtf16(FromUtf8(coded.fields[i]));
+  std::string text;
+  for (std::size_t i = 0; i < line.fields.size(); ++i) {
+    if (i > 0) text += '\t';
+    if (i == 3 || i == 4 || i == 5 || i == 11) {
+      text += EncodeHexUtf16(FromUtf8(line.fields[i]));
+    } else {
+      text += line.fields[i];
+    }
   }
-  return PlainText(coded);
+  return text;
 }
 
 bool CSimReportLog::WriteDays(const std::vector<SimLogLine>& lines, std::string* error) {

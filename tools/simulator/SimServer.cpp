@@ -181,6 +181,13 @@ class SimObject final : public platform::IZorLicenseServer {
     if (generation_ != 3) return platform::E_NOTIMPL;
     return server_.GetVersion(version, status);
   }
+  HRESULT ReadReportLines(std::uint32_t sessionId, std::int32_t operation, std::int32_t stream,
+                          std::uint32_t size, std::uint32_t maxLines,
+                          std::vector<std::string>* lines, std::int32_t* status) override {
+    if (generation_ == 1) return platform::E_NOTIMPL;
+    return server_.ReadReportLines(generation_, sessionId, operation, stream, size, maxLines, lines,
+                                   status);
+  }
 
  private:
   CSimServer& server_;
@@ -598,6 +605,41 @@ HRESULT CSimServer::GetVersion(std::uint32_t* version, std::int32_t* status) {
   return S_OK;
 }
 
+void CSimServer::SetReportBatches(bool on) {
+  reportBatches_ = on;
+}
+
+HRESULT CSimServer::ReadReportLines(int generation, std::uint32_t session, std::int32_t operation,
+                                    std::int32_t stream, std::uint32_t size, std::uint32_t maxLines,
+                                    std::vector<std::string>* lines, std::int32_t* status) {
+  if (!reportBatches_) return platform::E_NOTIMPL;
+  if (lines == nullptr || status == nullptr) return platform::E_POINTER;
+  *status = 0;
+  // Each line is the answer of one call, with all that goes with a call (busy answers, the
+  // question log line).
+  std::vector<std::uint8_t> buffer(size);
+  const std::size_t before = lines->size();
+  auto read = [&]() -> HRESULT {
+    for (std::uint32_t i = 0; i < maxLines; ++i) {
+      std::int32_t value = stream;
+      std::uint32_t answered = size;
+      const HRESULT hr =
+          Call(generation, session, operation, stream, 0, &value, buffer, &answered, status);
+      if (hr != S_OK || *status != 0) return hr;
+      // A line larger than the buffer is left for a call that offers more.
+      if (answered > size) return S_OK;
+      const auto* bytes = reinterpret_cast<const char*>(buffer.data());
+      lines->emplace_back(bytes, answered);
+      if (answered == 0 || bytes[0] == 0) return S_OK;
+    }
+    return S_OK;
+  };
+  const HRESULT hr = read();
+  Log("report lines operation=" + std::to_string(operation) + " stream=" + std::to_string(stream) +
+      " -> lines=" + std::to_string(lines->size() - before) + " status=" + std::to_string(*status));
+  return hr;
+}
+
 HRESULT CSimServer::Call(int generation, std::uint32_t session, std::int32_t operation,
                          std::int32_t parameter1, std::int32_t parameter2, std::int32_t* value,
                          std::span<std::uint8_t> buffer, std::uint32_t* size,
@@ -636,23 +678,26 @@ HRESULT CSimServer::Call(int generation, std::uint32_t session, std::int32_t ope
   }
   if (size != nullptr && *status == 0) *size = answerSize;
 
-  std::string line = "call generation=" + std::to_string(generation) +
-                     " session=" + std::to_string(session) +
-                     " operation=" + std::to_string(operation) +
-                     " p1=" + std::to_string(parameter1) + " p2=" + std::to_string(parameter2) +
-                     " value=" + std::to_string(valueIn) + " size=" + std::to_string(offered);
-  const std::int32_t base = operation == 13169   ? 1169
-                            : operation >= 10000 ? operation - 10000
-                                                 : operation;
-  if (base == 1701 || base == 3015 || base == 1169) {
-    const std::string_view bytes(reinterpret_cast<const char*>(input.data()), input.size());
-    const std::string shown =
-        operation >= 10000 ? ToUtf8(DecodeHexUtf16(Printable(bytes))) : SimUtf8(Printable(bytes));
-    line += " input=\"" + shown + "\"";
+  // The question's line is made only when there is a log to write it to.
+  if (logFile_ != nullptr) {
+    std::string line = "call generation=" + std::to_string(generation) +
+                       " session=" + std::to_string(session) +
+                       " operation=" + std::to_string(operation) +
+                       " p1=" + std::to_string(parameter1) + " p2=" + std::to_string(parameter2) +
+                       " value=" + std::to_string(valueIn) + " size=" + std::to_string(offered);
+    const std::int32_t base = operation == 13169   ? 1169
+                              : operation >= 10000 ? operation - 10000
+                                                   : operation;
+    if (base == 1701 || base == 3015 || base == 1169) {
+      const std::string_view bytes(reinterpret_cast<const char*>(input.data()), input.size());
+      const std::string shown =
+          operation >= 10000 ? ToUtf8(DecodeHexUtf16(Printable(bytes))) : SimUtf8(Printable(bytes));
+      line += " input=\"" + shown + "\"";
+    }
+    line += " -> status=" + std::to_string(*status) + " value=" + std::to_string(*value) +
+            " size=" + std::to_string(answerSize);
+    Log(line);
   }
-  line += " -> status=" + std::to_string(*status) + " value=" + std::to_string(*value) +
-          " size=" + std::to_string(answerSize);
-  Log(line);
   return S_OK;
 }
 

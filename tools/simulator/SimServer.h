@@ -2,6 +2,7 @@
 // the monitor sends, from a scenario, for each of the three interface generations it offers.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <functional>
@@ -68,6 +69,13 @@ class CSimServer {
                          std::int32_t parameter1, std::int32_t parameter2, std::int32_t* value,
                          std::span<std::uint8_t> buffer, std::uint32_t* size, std::int32_t* status);
   platform::HRESULT GetVersion(std::uint32_t* version, std::int32_t* status);
+  // Many answers to the report stream's line question in one call, each as Call gives it;
+  // E_NOTIMPL once batches are turned off.
+  platform::HRESULT ReadReportLines(int generation, std::uint32_t session, std::int32_t operation,
+                                    std::int32_t stream, std::uint32_t size, std::uint32_t maxLines,
+                                    std::vector<std::string>* lines, std::int32_t* status);
+  // Whether the report stream is offered in batches too (the default).
+  void SetReportBatches(bool on);
 
   // For tests: the connection ids the server holds, clients and monitors.
   std::vector<std::int32_t> ConnectionIds(bool monitors) const;
@@ -107,6 +115,7 @@ class CSimServer {
   bool wasActive_ = false;
   std::int64_t activeCheckedAt_ = -1;
   bool activeCache_ = false;
+  std::atomic<bool> reportBatches_{true};
 };
 
 }  // namespace zor::tools

@@ -3,7 +3,7 @@
 //   zor-simulator --scenario FILE [--port 47110] [--host 127.0.0.1] [--role R] [--log FILE]
 //                 [--report-dir DIR] [--generations 1,2,3] [--partner-address HOST:PORT]
 //                 [--busy N] [--busy-burst N] [--tls-cert FILE --tls-key FILE]
-//                 [--codepage Windows-1252]
+//                 [--codepage Windows-1252] [--report-batches yes|no]
 //
 // Prints "listening on <port>" when it accepts calls. SIGTERM or SIGINT end it; SIGUSR1 makes
 // the next --busy-burst calls busy; SIGUSR2 switches a standby between active and not active.
@@ -75,6 +75,7 @@ int main(int argc, char** argv) {
   }
   std::string scenarioFile, host = "127.0.0.1", logFile, reportDir, generations, partner;
   std::string tlsCert, tlsKey, role;
+  bool reportBatches = true;
   long port = zor::platform::kDefaultServerPort;
   long busy = 0;
   long burst = 3;
@@ -109,6 +110,9 @@ int main(int argc, char** argv) {
       tlsCert = value;
     } else if (arg == "--tls-key") {
       tlsKey = value;
+    } else if (arg == "--report-batches") {
+      if (value != "yes" && value != "no") return Usage("--report-batches is yes or no");
+      reportBatches = value == "yes";
     } else if (arg == "--codepage") {
       if (!zor::SetEightBitCodePage(zor::FromUtf8(value)))
         return Usage("unknown code page " + value);
@@ -188,6 +192,7 @@ int main(int argc, char** argv) {
   pthread_sigmask(SIG_BLOCK, &signals, nullptr);
 
   zor::tools::CSimServer server(scenario, reportDir, log, NowUtc);
+  server.SetReportBatches(reportBatches);
   if (!server.Start(&error)) {
     std::cerr << "zor-simulator: " << error << "\n";
     return 1;

@@ -1,0 +1,131 @@
+// The read-ahead thread hands out each planned file's lines exactly as the reader does, in the
+// plan's order, with the reader's failures, and can be given up at any point.
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <string>
+#include <vector>
+
+#include "foundation/BaseLineFile.h"
+#include "reporting/ReportLogPrefetch.h"
+#include "reporting/ReportLogReader.h"
+#include "support/TempDir.h"
+
+namespace zor::test {
+namespace {
+
+struct Read {
+  int opened = 0;
+  std::vector<String> lines;
+  int failure = 0;
+};
+
+Read Direct(const String& path) {
+  CReportLogReader reader;
+  Read read;
+  read.opened = reader.Open(path);
+  if (read.opened != 0) return read;
+  String line;
+  while (reader.ReadLine(line)) read.lines.push_back(line);
+  read.failure = reader.Failure();
+  return read;
+}
+
+Read Ahead(CReportLogPrefetch& prefetch, const String& path) {
+  Read read;
+  EXPECT_TRUE(prefetch.Take(path, read.opened)) << ToUtf8(path);
+  if (read.opened != 0) return read;
+  StringView line;
+  while (prefetch.ReadLine(line)) read.lines.emplace_back(line);
+  read.failure = prefetch.Failure();
+  return read;
+}
+
+std::string Utf16(const std::string& ascii) {
+  std::string bytes = "\xFF\xFE";
+  for (char c : ascii) {
+    bytes += c;
+    bytes += '\0';
+  }
+  return bytes;
+}
+
+class ReportLogPrefetchTest : public testing::Test {
+ protected:
+  String File(const std::string& name, const std::string& bytes) {
+    return FromUtf8(dir_.Write(name, bytes).string());
+  }
+  TempDir dir_;
+};
+
+// Files of both encodings, lines across block and chunk boundaries, a missing file, an overlong
+// line after good ones and an unreadable file: the same lines, openings and failures as read
+// directly, file after file.
+TEST_F(ReportLogPrefetchTest, SameLinesAndFailuresInPlanOrder) {
+  const String longest(kMaxLineUnits + 1, u'x');
+  std::vector<String> plan = {
+      File("a", Utf16("one\r\ntwo\nthree-is-long\n\nfive\npartial")),
+      File("b", "eight\r\r\nbit\n\xE4\xF6\n"),
+      FromUtf8(dir_.str() + "/missing"),
+      File("c", Utf16("kept\n" + ToUtf8(longest) + "\nnever\n")),
+      u"/proc/self/mem",
+      File("d", Utf16("after\nthe failures\n")),
+  };
+  for (const std::size_t block :
+       {std::size_t{1}, std::size_t{4}, CReportLogPrefetch::kBlockUnits}) {
+    SCOPED_TRACE(testing::Message() << "block=" << block);
+    CReportLogPrefetch prefetch(block, 64);
+    prefetch.Start(plan);
+    for (const String& path : plan) {
+      const Read expected = Direct(path);
+      const Read got = Ahead(prefetch, path);
+      EXPECT_EQ(got.opened, expected.opened) << ToUtf8(path);
+      EXPECT_EQ(got.lines, expected.lines) << ToUtf8(path);
+      EXPECT_EQ(got.failure, expected.failure) << ToUtf8(path);
+    }
+    EXPECT_EQ(Direct(plan[3]).failure, kLineTooLong) << "the fixture fails mid-way";
+    EXPECT_EQ(Direct(plan[3]).lines, std::vector<String>{u"kept"});
+    EXPECT_EQ(Direct(plan[4]).failure, EIO);
+  }
+}
+
+// A file that is not (or no longer) ahead is refused, so that the caller reads it itself; files
+// passed over are dropped.
+TEST_F(ReportLogPrefetchTest, TakesOnlyFilesAhead) {
+  const std::vector<String> plan = {File("a", "1\n"), File("b", "2\n"), File("c", "3\n")};
+  CReportLogPrefetch prefetch(1, 1);
+  int opened = -1;
+  EXPECT_FALSE(prefetch.Take(plan[0], opened)) << "nothing planned";
+  prefetch.Start(plan);
+  EXPECT_FALSE(prefetch.Take(File("other", "x\n"), opened));
+  EXPECT_EQ(Ahead(prefetch, plan[1]).lines, std::vector<String>{u"2"});
+  EXPECT_FALSE(prefetch.Take(plan[0], opened)) << "passed over";
+  EXPECT_EQ(Ahead(prefetch, plan[2]).lines, std::vector<String>{u"3"});
+}
+
+// Giving up while the thread waits for room, mid-file, ends at once; a new plan starts afresh.
+TEST_F(ReportLogPrefetchTest, StopsEarly) {
+  std::string many;
+  for (int i = 0; i < 1000; ++i) many += std::to_string(i) + "\n";
+  std::vector<String> plan;
+  for (int i = 0; i < 20; ++i) plan.push_back(File("f" + std::to_string(i), many));
+  {
+    CReportLogPrefetch prefetch(1, 2);
+    prefetch.Start(plan);
+    int opened = -1;
+    ASSERT_TRUE(prefetch.Take(plan[0], opened));
+    StringView line;
+    ASSERT_TRUE(prefetch.ReadLine(line));
+    EXPECT_EQ(String(line), u"0");
+    prefetch.Stop();
+    EXPECT_FALSE(prefetch.Take(plan[1], opened));
+    EXPECT_FALSE(prefetch.ReadLine(line));
+    prefetch.Start({plan[5]});
+    EXPECT_EQ(Ahead(prefetch, plan[5]).lines.size(), 1000u);
+    prefetch.Start(plan);  // left running: the destructor ends it
+    ASSERT_TRUE(prefetch.Take(plan[3], opened));
+  }
+}
+
+}  // namespace
+}  // namespace zor::test
