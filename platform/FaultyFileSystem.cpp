@@ -3,24 +3,38 @@
 namespace zor::platform {
 
 void FaultyFileSystem::FailNthCall(int n, int error) {
+  const std::lock_guard lock(mutex_);
   failAt_ = calls_ + n;
   failOn_ = false;
   error_ = error;
 }
 
 void FaultyFileSystem::FailFromCall(int n, int error) {
+  const std::lock_guard lock(mutex_);
   failAt_ = calls_ + n;
   failOn_ = true;
   error_ = error;
 }
 
 void FaultyFileSystem::ClearFailures() {
+  const std::lock_guard lock(mutex_);
   failAt_ = 0;
   failOn_ = false;
   error_ = 0;
 }
 
+int FaultyFileSystem::Calls() const {
+  const std::lock_guard lock(mutex_);
+  return calls_;
+}
+
+std::vector<std::string> FaultyFileSystem::Log() const {
+  const std::lock_guard lock(mutex_);
+  return log_;
+}
+
 int FaultyFileSystem::Injected(const char* name) {
+  const std::lock_guard lock(mutex_);
   ++calls_;
   log_.emplace_back(name);
   if (failAt_ == 0) return 0;

@@ -2,6 +2,7 @@
 // nth call once, or every call from the nth on (a full disk, a pulled drive).
 #pragma once
 
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -18,9 +19,9 @@ class FaultyFileSystem final : public FileSystem {
   void FailNthCall(int n, int error);
   void FailFromCall(int n, int error);
   void ClearFailures();
-  int Calls() const { return calls_; }
+  int Calls() const;
   // The calls made, by name ("Open", "Read", ...), for a test's message.
-  const std::vector<std::string>& Log() const { return log_; }
+  std::vector<std::string> Log() const;
 
   int Open(const std::string& path, unsigned flags, unsigned mode, int& fd) override;
   int Read(int fd, void* buffer, std::size_t size, std::size_t& done) override;
@@ -48,6 +49,8 @@ class FaultyFileSystem final : public FileSystem {
   int Injected(const char* name);
 
   FileSystem& real_;
+  // The report engine reads ahead on a thread of its own: the count and the log are shared.
+  mutable std::mutex mutex_;
   int calls_ = 0;
   int failAt_ = 0;  // call number that fails; 0 for none
   bool failOn_ = false;
