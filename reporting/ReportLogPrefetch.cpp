@@ -1,12 +1,42 @@
 #include "reporting/ReportLogPrefetch.h"
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <new>
 #include <system_error>
 #include <utility>
 
+#include "foundation/BaseLineFile.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace zor {
+
+namespace {
+
+// The first line feed in p[i, n), sixteen units at a time where the processor allows; n when
+// there is none.
+std::size_t FindLineFeed(const char16_t* p, std::size_t i, std::size_t n) {
+#if defined(__SSE2__)
+  const __m128i lf = _mm_set1_epi16(u'\n');
+  for (; i + 16 <= n; i += 16) {
+    const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+    const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i + 8));
+    const __m128i hits = _mm_packs_epi16(_mm_cmpeq_epi16(low, lf), _mm_cmpeq_epi16(high, lf));
+    const auto mask = static_cast<unsigned>(_mm_movemask_epi8(hits));
+    if (mask != 0) return i + static_cast<std::size_t>(std::countr_zero(mask));
+  }
+#endif
+  for (; i < n; ++i) {
+    if (p[i] == u'\n') return i;
+  }
+  return n;
+}
+
+}  // namespace
 
 CReportLogPrefetch::CReportLogPrefetch(std::size_t blockUnits, std::size_t chunkBytes)
     : blockUnits_(std::max<std::size_t>(blockUnits, 1)), chunkBytes_(chunkBytes) {}
@@ -33,13 +63,15 @@ void CReportLogPrefetch::Stop() {
     std::lock_guard<std::mutex> lock(mutex_);
     stop_ = true;
   }
-  changed_.notify_all();
+  room_.notify_all();
   if (thread_.joinable()) thread_.join();
   for (auto& block : ready_) Recycle(std::move(block));
   ready_.clear();
   if (current_) Recycle(std::move(current_));
   paths_.clear();
   nextFile_ = 0;
+  carry_.clear();
+  carried_ = false;
 }
 
 void CReportLogPrefetch::Work() {
@@ -53,18 +85,32 @@ void CReportLogPrefetch::Work() {
     std::lock_guard<std::mutex> lock(mutex_);
     finished_ = true;
   }
-  changed_.notify_all();
+  filled_.notify_all();
 }
 
 void CReportLogPrefetch::ReadFile(std::size_t index, CReportLogReader& reader) {
   std::unique_ptr<Block> block = NewBlock(index);
   block->opened = reader.Open(paths_[index]);
-  if (block->opened == 0) {
+  if (block->opened == 0 && reader.IsUtf16() && std::endian::native == std::endian::little) {
+    // The text goes over as read, a read's worth a block; the reading side finds the lines.
+    const std::size_t units = std::max<std::size_t>(chunkBytes_ / 2, 1);
+    for (;;) {
+      block->raw = true;
+      if (block->text.size() < units) block->text.resize(units);
+      if (!reader.ReadUnits(block->text.data(), units, block->length)) break;
+      if (!Hand(std::move(block))) return;
+      block = NewBlock(index);
+    }
+    block->failure = reader.Failure();
+    reader.Close();
+  } else if (block->opened == 0) {
+    block->text.clear();
     StringView line;
     while (reader.ReadLine(line)) {
       if (block->text.size() + line.size() > blockUnits_ && !block->ends.empty()) {
         if (!Hand(std::move(block))) return;
         block = NewBlock(index);
+        block->text.clear();
       }
       block->text.append(line);
       block->ends.push_back(static_cast<std::uint32_t>(block->text.size()));
@@ -90,33 +136,45 @@ std::unique_ptr<CReportLogPrefetch::Block> CReportLogPrefetch::NewBlock(std::siz
   block->opened = 0;
   block->failure = 0;
   block->last = false;
-  block->text.clear();
+  block->raw = false;
+  block->length = 0;
   block->ends.clear();
-  block->text.reserve(blockUnits_);
   return block;
 }
 
 bool CReportLogPrefetch::Hand(std::unique_ptr<Block> block) {
+  bool wake = false;
   {
     std::unique_lock<std::mutex> lock(mutex_);
-    changed_.wait(lock, [this] { return stop_ || ready_.size() < kBlocksAhead; });
+    while (!stop_ && ready_.size() >= kBlocksAhead) {
+      workerWaits_ = true;
+      room_.wait(lock);
+      workerWaits_ = false;
+    }
     if (stop_) return false;
     ready_.push_back(std::move(block));
+    wake = readerWaits_;
   }
-  changed_.notify_all();
+  if (wake) filled_.notify_one();
   return true;
 }
 
 std::unique_ptr<CReportLogPrefetch::Block> CReportLogPrefetch::NextBlock() {
   std::unique_ptr<Block> block;
+  bool wake = false;
   {
     std::unique_lock<std::mutex> lock(mutex_);
-    changed_.wait(lock, [this] { return !ready_.empty() || finished_; });
+    while (ready_.empty() && !finished_) {
+      readerWaits_ = true;
+      filled_.wait(lock);
+      readerWaits_ = false;
+    }
     if (ready_.empty()) return nullptr;
     block = std::move(ready_.front());
     ready_.pop_front();
+    wake = workerWaits_;
   }
-  changed_.notify_all();
+  if (wake) room_.notify_one();
   return block;
 }
 
@@ -134,6 +192,8 @@ bool CReportLogPrefetch::Take(const String& path, int& opened) {
   nextFile_ = index + 1;
   failure_ = 0;
   line_ = 0;
+  carry_.clear();
+  carried_ = false;
   if (current_) Recycle(std::move(current_));
   for (;;) {
     std::unique_ptr<Block> block = NextBlock();
@@ -153,9 +213,51 @@ bool CReportLogPrefetch::Take(const String& path, int& opened) {
   return true;
 }
 
+bool CReportLogPrefetch::SplitLine(StringView& out) {
+  const char16_t* data = current_->text.data();
+  const std::size_t length = current_->length;
+  const std::size_t at = FindLineFeed(data, line_, length);
+  if (at == length) {
+    carry_.append(data + line_, length - line_);
+    line_ = length;
+    // As the reader: a line that has gone on this long is refused before its end is seen.
+    if (carry_.size() > kMaxLineUnits) failure_ = kLineTooLong;
+    return false;
+  }
+  StringView line(data + line_, at - line_);
+  line_ = at + 1;
+  if (!carry_.empty()) {
+    carry_.append(line);
+    line = carry_;
+    carried_ = true;
+  }
+  if (line.size() > kMaxLineUnits) {
+    failure_ = kLineTooLong;
+    return false;
+  }
+  // Every carriage return before the line feed belongs to the terminator.
+  while (!line.empty() && line.back() == u'\r') line.remove_suffix(1);
+  out = line;
+  return true;
+}
+
 bool CReportLogPrefetch::ReadLine(StringView& out) {
+  if (carried_) {
+    carry_.clear();
+    carried_ = false;
+  }
   while (current_) {
-    if (line_ < current_->ends.size()) {
+    if (current_->raw) {
+      try {
+        if (SplitLine(out)) return true;
+      } catch (const std::bad_alloc&) {
+        failure_ = ENOMEM;
+      }
+      if (failure_ != 0) {
+        Recycle(std::move(current_));
+        return false;
+      }
+    } else if (line_ < current_->ends.size()) {
       const std::uint32_t begin = line_ == 0 ? 0 : current_->ends[line_ - 1];
       out = StringView(current_->text.data() + begin, current_->ends[line_] - begin);
       ++line_;
@@ -167,6 +269,8 @@ bool CReportLogPrefetch::ReadLine(StringView& out) {
     Recycle(std::move(current_));
     line_ = 0;
     if (last) {
+      // Text behind the last line feed is no line.
+      carry_.clear();
       failure_ = failure;
       return false;
     }

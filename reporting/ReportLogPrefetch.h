@@ -1,6 +1,7 @@
 // Reads the day files a report is going to read in a second thread, in their order, while the
-// engine collects and writes the lines that came before. Lines wait in blocks of text; only a
-// few blocks are read ahead, so memory stays near one day's log however long the period.
+// engine collects and writes the lines that came before. A UTF-16LE file waits in blocks of its
+// text as read, split into lines in place by the reading side; an 8-bit file in blocks of lines.
+// Only a few blocks are read ahead, so memory stays near one day's log however long the period.
 #pragma once
 
 #include <atomic>
@@ -23,8 +24,9 @@ class CReportLogPrefetch {
   static constexpr std::size_t kBlockUnits = std::size_t{1} << 16;
   static constexpr std::size_t kBlocksAhead = 4;
 
-  // blockUnits: text units gathered before a block is handed over; chunkBytes: passed to the
-  // reader (tests make both small to put every boundary everywhere).
+  // blockUnits: text units of lines gathered before a block of them is handed over; chunkBytes:
+  // passed to the reader, and what a raw block holds (tests make both small to put every
+  // boundary everywhere).
   explicit CReportLogPrefetch(std::size_t blockUnits = kBlockUnits,
                               std::size_t chunkBytes = CReportLogReader::kChunkBytes);
   ~CReportLogPrefetch();
@@ -51,6 +53,10 @@ class CReportLogPrefetch {
     int opened = 0;
     int failure = 0;
     bool last = false;  // the file's last block
+    // The file's code units as read (the first `length` of text), lines not yet found; else
+    // whole lines one after another in text.
+    bool raw = false;
+    std::size_t length = 0;
     String text;
     std::vector<std::uint32_t> ends;  // where each line ends in text
   };
@@ -63,13 +69,20 @@ class CReportLogPrefetch {
   // The next block, waiting for it; nullptr when the thread ended without one.
   std::unique_ptr<Block> NextBlock();
   void Recycle(std::unique_ptr<Block> block);
+  // The next line of a raw block; false when the block holds no more (its unfinished line then
+  // waits in carry_) or the line is too long (failure_).
+  bool SplitLine(StringView& out);
 
   const std::size_t blockUnits_;
   const std::size_t chunkBytes_;
   std::vector<String> paths_;
   std::thread thread_;
   std::mutex mutex_;
-  std::condition_variable changed_;
+  // Each side is woken only while it waits: a wake-up costs a system call.
+  std::condition_variable filled_;
+  std::condition_variable room_;
+  bool readerWaits_ = false;
+  bool workerWaits_ = false;
   std::deque<std::unique_ptr<Block>> ready_;
   std::vector<std::unique_ptr<Block>> spare_;
   std::atomic<bool> stop_{false};
@@ -78,7 +91,9 @@ class CReportLogPrefetch {
   // The reading side.
   std::size_t nextFile_ = 0;
   std::unique_ptr<Block> current_;
-  std::size_t line_ = 0;
+  std::size_t line_ = 0;  // the next line of a block of lines, the next unit of a raw block
+  String carry_;          // the start of a line that goes on in the next raw block
+  bool carried_ = false;  // the line handed out last is in carry_
   int failure_ = 0;
 };
 

@@ -195,4 +195,41 @@ bool CReportLogReader::ReadLine(StringView& out) {
   }
 }
 
+bool CReportLogReader::ReadUnits(char16_t* out, std::size_t capacity, std::size_t& units) {
+  units = 0;
+  if (!file_.IsOpen() || failure_ != 0 || capacity == 0) return false;
+  auto* bytes = reinterpret_cast<unsigned char*>(out);
+  // What the buffer holds still (the start of the file, read to find the mark) goes first.
+  if (end_ - begin_ >= 2) {
+    const std::size_t take = std::min((end_ - begin_) / 2, capacity) * 2;
+    std::memcpy(bytes, Bytes() + begin_, take);
+    begin_ += take;
+    units = take / 2;
+    return true;
+  }
+  while (units == 0) {
+    if (atEnd_) return false;
+    // A byte left over from the read before begins the first unit.
+    std::size_t have = 0;
+    if (end_ > begin_) {
+      bytes[0] = Bytes()[begin_];
+      have = 1;
+    }
+    begin_ = end_ = 0;
+    std::size_t got = 0;
+    failure_ = file_.Read(bytes + have, capacity * 2 - have, got);
+    if (failure_ != 0 || got == 0) {
+      atEnd_ = true;
+      return false;
+    }
+    have += got;
+    if ((have & 1) != 0) {
+      Bytes()[0] = bytes[have - 1];
+      end_ = 1;
+    }
+    units = have / 2;
+  }
+  return true;
+}
+
 }  // namespace zor

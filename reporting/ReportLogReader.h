@@ -39,6 +39,13 @@ class CReportLogReader {
   // kMaxLineUnits; else the errno of the failed read (ENOMEM when memory ran out).
   int Failure() const { return failure_; }
 
+  // For a reader that splits the lines itself: whether the file is UTF-16LE (behind its mark).
+  bool IsUtf16() const { return utf16_; }
+  // The next code units of a UTF-16LE file as they are, up to `capacity` (at least 1), read
+  // straight into `out`; a unit a read split waits for its second byte. False at the end of the
+  // file (an odd last byte is no unit) and once reading failed (Failure tells why).
+  bool ReadUnits(char16_t* out, std::size_t capacity, std::size_t& units);
+
  private:
   // Keeps the unread text, reads more behind it; false when nothing more came.
   bool Fill();

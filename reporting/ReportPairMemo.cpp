@@ -22,6 +22,14 @@ std::uint64_t Mix(std::uint64_t h, StringView text) {
   return h ^ (h >> 31);
 }
 
+bool SameUnits(const char16_t* kept, StringView text) {
+  return text.empty() || std::memcmp(kept, text.data(), text.size() * sizeof(char16_t)) == 0;
+}
+
+void CopyUnits(char16_t* to, StringView text) {
+  if (!text.empty()) std::memcpy(to, text.data(), text.size() * sizeof(char16_t));
+}
+
 }  // namespace
 
 std::size_t CReportPairMemo::SlotOf(StringView first, StringView second) {
@@ -30,17 +38,24 @@ std::size_t CReportPairMemo::SlotOf(StringView first, StringView second) {
 }
 
 const bool* CReportPairMemo::Find(StringView first, StringView second) const {
-  if (slots_.empty()) return nullptr;
+  if (!slots_) return nullptr;
   const Slot& slot = slots_[SlotOf(first, second)];
-  if (!slot.used || slot.first != first || slot.second != second) return nullptr;
+  if (!slot.used || slot.firstLength != first.size() || slot.secondLength != second.size()) {
+    return nullptr;
+  }
+  // Equal or not is all that is asked: a byte comparison, not an ordering of code units.
+  if (!SameUnits(slot.text, first) || !SameUnits(slot.text + first.size(), second)) return nullptr;
   return &slot.answer;
 }
 
 void CReportPairMemo::Keep(StringView first, StringView second, bool answer) {
-  if (slots_.empty()) slots_.resize(kSlots);
+  if (first.size() + second.size() > kSlotUnits) return;
+  if (!slots_) slots_ = std::make_unique<Slot[]>(kSlots);
   Slot& slot = slots_[SlotOf(first, second)];
-  slot.first.assign(first);
-  slot.second.assign(second);
+  slot.firstLength = static_cast<std::uint16_t>(first.size());
+  slot.secondLength = static_cast<std::uint16_t>(second.size());
+  CopyUnits(slot.text, first);
+  CopyUnits(slot.text + first.size(), second);
   slot.answer = answer;
   slot.used = true;
 }

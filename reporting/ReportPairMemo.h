@@ -1,11 +1,12 @@
 // A column's filter answers by the two texts its cell is made from (a name and its domain), so
 // that the many rows of the same few users skip making the cell. Direct-mapped: a pair that
-// meets another in its slot replaces it.
+// meets another in its slot replaces it. A slot holds its pair's text itself, so that a look-up
+// reads one place in memory.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
-#include <vector>
+#include <memory>
 
 #include "foundation/String.h"
 
@@ -15,20 +16,22 @@ class CReportPairMemo {
  public:
   // The answer kept for the pair, or nullptr.
   const bool* Find(StringView first, StringView second) const;
-  // May throw std::bad_alloc.
+  // A pair too long for a slot is not kept. May throw std::bad_alloc.
   void Keep(StringView first, StringView second, bool answer);
 
  private:
   static constexpr std::size_t kSlots = 4096;
-  struct Slot {
-    String first;
-    String second;
-    bool answer = false;
+  static constexpr std::size_t kSlotUnits = 61;  // a slot fills two cache lines
+  struct alignas(64) Slot {
+    std::uint16_t firstLength = 0;
+    std::uint16_t secondLength = 0;
     bool used = false;
+    bool answer = false;
+    char16_t text[kSlotUnits];  // the first text, then the second
   };
   static std::size_t SlotOf(StringView first, StringView second);
 
-  std::vector<Slot> slots_;
+  std::unique_ptr<Slot[]> slots_;
 };
 
 }  // namespace zor

@@ -2,6 +2,7 @@
 // plan's order, with the reader's failures, and can be given up at any point.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <string>
 #include <vector>
@@ -9,6 +10,7 @@
 #include "foundation/BaseLineFile.h"
 #include "reporting/ReportLogPrefetch.h"
 #include "reporting/ReportLogReader.h"
+#include "support/FileFaultSweep.h"
 #include "support/TempDir.h"
 
 namespace zor::test {
@@ -87,6 +89,56 @@ TEST_F(ReportLogPrefetchTest, SameLinesAndFailuresInPlanOrder) {
     EXPECT_EQ(Direct(plan[3]).lines, std::vector<String>{u"kept"});
     EXPECT_EQ(Direct(plan[4]).failure, EIO);
   }
+}
+
+// Text handed over as read: whatever the reads' sizes, lines split across them, a carriage return
+// and its line feed in two reads, surrogate pairs and an odd last byte come out as read directly.
+TEST_F(ReportLogPrefetchTest, RawTextSplitAnywhere) {
+  auto units = [](const std::string& ascii) { return Utf16(ascii).substr(2); };
+  const std::string pair = "\x3D\xD8\x00\xDE";  // U+1F600 as UTF-16LE
+  // An odd byte at the end is no unit.
+  const std::string text = "\xFF\xFE" + units("ab\r\n") + pair +
+                           units("\r\r\nlong line here\n\nx") + pair + units("\n") + "\x41";
+  const String path = File("raw", text);
+  const Read expected = Direct(path);
+  ASSERT_EQ(expected.lines.size(), 5u);
+  for (const std::size_t chunk : {1, 2, 3, 5, 7, 64}) {
+    SCOPED_TRACE(testing::Message() << "chunk=" << chunk);
+    CReportLogPrefetch prefetch(1, chunk);
+    prefetch.Start({path});
+    const Read got = Ahead(prefetch, path);
+    EXPECT_EQ(got.lines, expected.lines);
+    EXPECT_EQ(got.failure, 0);
+  }
+}
+
+// A read that fails mid-file (or at its end) ends the file with that failure, after the whole
+// lines before it.
+TEST_F(ReportLogPrefetchTest, ReadFailureMidFileStaysAFailure) {
+  std::string text;
+  for (int i = 0; i < 20; ++i) text += "line " + std::to_string(i) + "\n";
+  const String path = File("failing", Utf16(text));
+  const std::vector<String> all = Direct(path).lines;
+  FileFaultSweep sweep;
+  Read got;
+  sweep.Run(
+      false, [] {},
+      [&] {
+        CReportLogPrefetch prefetch(1, 16);
+        prefetch.Start({path});
+        got = Ahead(prefetch, path);
+        prefetch.Stop();
+      },
+      [&](const FileFault& fault) {
+        if (fault.Failed("Read")) {
+          EXPECT_EQ(got.failure, EIO);
+          ASSERT_LE(got.lines.size(), all.size());
+          EXPECT_TRUE(std::equal(got.lines.begin(), got.lines.end(), all.begin()));
+        } else if (got.opened == 0) {
+          EXPECT_EQ(got.lines, all);
+          EXPECT_EQ(got.failure, 0);
+        }
+      });
 }
 
 // A file that is not (or no longer) ahead is refused, so that the caller reads it itself; files
