@@ -488,8 +488,7 @@ bool CReportEventList::PlaceNext(bool sortByOrigin, bool startSeen) {
   return true;
 }
 
-void CReportEventList::FillNextFrom(CReportUser& event) {
-  event.Complete();
+void CReportEventList::FillNextFrom(const CReportUser& event) {
   Record& r = StartNext();
   FillHeadFields(r, event.eventId, event.userId, event.timestamp, event.action, event.logSource,
                  event.user, event.domain, event.computer, event.hostId);
@@ -498,12 +497,12 @@ void CReportEventList::FillNextFrom(CReportUser& event) {
           event.bundle, event.systems, event.modules);
 }
 
-bool CReportEventList::Insert(CReportUser&& event, bool sortByOrigin, bool startSeen) {
+bool CReportEventList::Insert(const CReportUser& event, bool sortByOrigin, bool startSeen) {
   FillNextFrom(event);
   return PlaceNext(sortByOrigin, startSeen);
 }
 
-void CReportEventList::Append(CReportUser&& event) {
+void CReportEventList::Append(const CReportUser& event) {
   const std::uint32_t index = used_;
   FillNextFrom(event);
   AddAtEnd(index, At(index));

@@ -91,7 +91,7 @@ class CReportEventList {
   // order; otherwise the events of one user (name, domain and computer) form a block in the
   // order of the user's first event, a later borrow going to the end of the block and any other
   // later event directly behind the block's first. Repeats are looked for only once startSeen.
-  bool Insert(CReportUser&& event, bool sortByOrigin, bool startSeen);
+  bool Insert(const CReportUser& event, bool sortByOrigin, bool startSeen);
   // The same in two steps: fill the next event from a parsed record, then place it. A dropped
   // event gives its storage back to the next one.
   void FillNext(const CReportRecord& record, std::int32_t source);
@@ -105,7 +105,7 @@ class CReportEventList {
   std::int32_t NextAction() const { return At(used_).action; }
   bool PlaceNext(bool sortByOrigin, bool startSeen);
   // Adds the event at the end, whatever it is.
-  void Append(CReportUser&& event);
+  void Append(const CReportUser& event);
   // Empties the list; the storage stays for the next events.
   void Clear();
 
@@ -214,7 +214,7 @@ class CReportEventList {
                const DateTimeValue& date2, const DateTimeValue& date3, StringView bundle,
                const std::vector<CSMReport>& systems, const std::vector<CSMReport>& modules);
   void PutTailOf(Record& r, const CReportRecord& record);
-  void FillNextFrom(CReportUser& event);
+  void FillNextFrom(const CReportUser& event);
 
   void DecodeHead(std::uint32_t index, CReportEvent& view) const;
   void DecodeTail(std::uint32_t index, CReportEvent& view) const;
