@@ -22,7 +22,7 @@ constexpr std::size_t kArenaBlock = std::size_t{1} << 20;
 
 std::uint8_t* CReportEventList::Arena::Put(std::size_t bytes, std::uint32_t& block,
                                            std::uint32_t& offset) {
-  std::size_t at = (used_ + 1) & ~std::size_t{1};
+  std::size_t at = used_;
   if (current_ >= blocks_.size() || blocks_[current_].size < at + bytes) {
     if (current_ < blocks_.size()) ++current_;
     at = 0;

@@ -155,7 +155,7 @@ class CReportEventList {
       std::uint32_t block = 0;
       std::size_t used = 0;
     };
-    // Where `bytes` bytes aligned to 2 go; throws std::bad_alloc.
+    // Where `bytes` bytes go; throws std::bad_alloc.
     std::uint8_t* Put(std::size_t bytes, std::uint32_t& block, std::uint32_t& offset);
     const std::uint8_t* At(std::uint32_t block, std::uint32_t offset) const {
       return blocks_[block].data.get() + offset;
