@@ -10,7 +10,7 @@
 
 namespace zor {
 
-// The fields of the leading part of a log line come first: collecting touches only them.
+// An event on its own; the event list keeps them compact (CReportEventList).
 class CReportUser {
  public:
   std::int32_t eventId = 0;
@@ -22,12 +22,6 @@ class CReportUser {
   String domain;
   String computer;
   String hostId;
-
- private:
-  String rest_;  // the text of fields kHeadFields and later while not complete
-  bool complete_ = true;
-
- public:
   std::int32_t statusCode = 0;
   std::int32_t failedSystem = 0;
   std::int32_t failedModule = 0;
@@ -46,25 +40,6 @@ class CReportUser {
   static CReportUser FromRecord(const CReportRecord& record, std::int32_t source);
   // Overwrites every field with those of the record, keeping the storage of texts and lists.
   void Fill(const CReportRecord& record, std::int32_t source);
-
-  // Log lines are many and few of them are written: an event may be filled from the leading
-  // fields of its line (CReportRecord::ParseLineHead with kHeadFields) and keep the text of the
-  // others, to be read by Complete when the event is written. Until then only the fields up to
-  // `action`, with `timestamp` and `logSource`, hold the event's values.
-  static constexpr int kHeadFields = CReportRecord::kLeadingFields;
-  // The numbers come from `head`, the texts from `texts` (CReportRecord::ParseLineHead with
-  // texts, or the record's own: CReportRecord::Texts).
-  void FillHead(const CReportRecord& head, const CReportRecord::LeadingTexts& texts,
-                StringView rest, std::int32_t source);
-  bool IsComplete() const { return complete_; }
-  // Reads the kept text into the remaining fields; nothing when the event is complete.
-  void Complete() {
-    if (!complete_) CompleteTail();
-  }
-
- private:
-  void FillTail(const CReportRecord& record);
-  void CompleteTail();
 };
 
 }  // namespace zor

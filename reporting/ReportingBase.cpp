@@ -2,6 +2,7 @@
 #include "reporting/ReportingBase.h"
 
 #include <algorithm>
+#include <span>
 
 #include "foundation/BaseLineFile.h"
 #include "foundation/Format.h"
@@ -39,7 +40,7 @@ std::int32_t WrappingSum(std::int32_t a, std::int32_t b) {
 }
 
 // The first entry's counts, issued and borrow-issued lowered to the smallest of all entries.
-CSMReport PoolTotals(const std::vector<CSMReport>& systems, const std::vector<CSMReport>& modules) {
+CSMReport PoolTotals(std::span<const CSMReport> systems, std::span<const CSMReport> modules) {
   CSMReport totals{0, 0, 0, 0, 0, 0, -1};
   bool first = true;
   for (const auto* list : {&systems, &modules}) {
@@ -205,9 +206,8 @@ bool CReportingBase::AddRecord(const CReportRecord& record, std::int32_t logSour
     LeaveOut(record.action);
     return true;
   }
-  CReportUser& event = events_.NextSlot();
-  event.Fill(record, logSource);
-  PlaceEvent(event);
+  events_.FillNext(record, logSource);
+  PlaceEvent();
   return true;
 }
 
@@ -218,10 +218,8 @@ void CReportingBase::NoteArrival(std::int32_t action) {
   }
 }
 
-void CReportingBase::PlaceEvent(CReportUser& event) {
-  // A borrow is placed by its action time.
-  if (event.action == kActionBorrow) event.Complete();
-  NoteArrival(event.action);
+void CReportingBase::PlaceEvent() {
+  NoteArrival(events_.NextAction());
   events_.PlaceNext(sortByOrigin_, startSeen_);
 }
 
@@ -406,13 +404,12 @@ std::int32_t CReportingBase::ReadLogFile(const String& path, const DateTimeValue
       LeaveOut(record_.action);
       continue;
     }
-    CReportUser& event = events_.NextSlot();
     if (onlyLists) {
-      event.FillHead(record_, texts, rest, logSource);
+      events_.FillNextHead(record_, texts, rest, logSource);
     } else {
-      event.Fill(record_, logSource);
+      events_.FillNext(record_, logSource);
     }
-    PlaceEvent(event);
+    PlaceEvent();
   }
   // A failed read or an overlong line is no end of the file: the events before it stay, and the
   // file counts as not read.
@@ -430,10 +427,19 @@ std::int32_t CReportingBase::ReadLogFile(const String& path, const DateTimeValue
 }
 
 CSMReport CReportingBase::GetEventTotals(const CReportUser& event) {
-  if (event.pool) return PoolTotals(event.systems, event.modules);
+  return EventTotals(event.pool, event.systems, event.modules);
+}
+
+CSMReport CReportingBase::GetEventTotals(const CReportEvent& event) {
+  return EventTotals(event.pool, event.systems, event.modules);
+}
+
+CSMReport CReportingBase::EventTotals(bool pool, std::span<const CSMReport> systems,
+                                      std::span<const CSMReport> modules) {
+  if (pool) return PoolTotals(systems, modules);
   CSMReport totals{0, 0, 0, 0, 0, 0, -1};
-  if (!event.systems.empty()) {
-    const CSMReport& s = event.systems.front();
+  if (!systems.empty()) {
+    const CSMReport& s = systems.front();
     totals.issued = s.issued;
     totals.borrowIssued = s.borrowIssued;
     totals.inUse = s.inUse;

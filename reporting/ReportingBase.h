@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <span>
 #include <unordered_map>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include "foundation/StatusCodes.h"
 #include "foundation/String.h"
 #include "reporting/ReportDateFormat.h"
+#include "reporting/ReportEvent.h"
 #include "reporting/ReportEventList.h"
 #include "reporting/ReportLine.h"
 #include "reporting/ReportLogPrefetch.h"
@@ -106,10 +108,11 @@ class CReportingBase {
                            std::int32_t logSource);
   // The counts of an event or packet reduced to one line (changing stays -1).
   static CSMReport GetEventTotals(const CReportUser& event);
+  static CSMReport GetEventTotals(const CReportEvent& event);
   static CSMReport GetPacketTotals(const CReportPacket& packet);
 
   // Events read from day files for lists only may hold just their leading fields until they
-  // are written (CReportUser::Complete).
+  // are written (CReportEvent::Complete).
   const CReportEventList& Events() const { return events_; }
   const std::vector<CReportPacket>& Packets() const { return packets_; }
   bool StartSeen() const { return startSeen_; }
@@ -138,7 +141,7 @@ class CReportingBase {
   // "-" for an invalid date; else the date (in local time unless UTC) with the column's format,
   // or the definition's date and time formats, or the default date text.
   String FormatDateCell(const DateTimeValue& date, StringView format) const;
-  String ActionText(std::int32_t action, const String& actor, std::int32_t messageCode);
+  String ActionText(std::int32_t action, StringView actor, std::int32_t messageCode);
   // "OK", or "FAILURE " and the message text of the code.
   String StateText(std::int32_t statusCode);
   // The server's text of a status code, "[QAVcc.nn]: text".
@@ -196,6 +199,8 @@ class CReportingBase {
   // summary of both kinds does so when another section has the log read).
   bool SummaryWritesLogRows() const;
   bool PrimaryTakesPart() const;
+  static CSMReport EventTotals(bool pool, std::span<const CSMReport> systems,
+                               std::span<const CSMReport> modules);
   bool StandbyTakesPart() const;
 
   bool WriteTopList(unsigned pass);
@@ -277,7 +282,7 @@ class CReportingBase {
   CReportLogReader logReader_;
   CReportLogPrefetch prefetch_;
   // The new event in the list's next slot: its start-seen mark, then its place.
-  void PlaceEvent(CReportUser& event);
+  void PlaceEvent();
   void NoteArrival(std::int32_t action);
   // An event that no section writes: it only counts as come.
   void LeaveOut(std::int32_t action);

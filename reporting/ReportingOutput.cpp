@@ -167,8 +167,7 @@ String CReportingBase::CellDate(const DateTimeValue& date,
   return DefaultDateText(shown, localeDates_);
 }
 
-String CReportingBase::ActionText(std::int32_t action, const String& actor,
-                                  std::int32_t messageCode) {
+String CReportingBase::ActionText(std::int32_t action, StringView actor, std::int32_t messageCode) {
   String text(ActionName(action));
   if (!actor.empty()) {
     text += u" by ";
@@ -666,19 +665,7 @@ bool CReportingBase::WriteListSection(const CReportingCtrl& section, std::int16_
   bool wrote = false;
   String cell;
   String stateText;
-  // The names live apart from the events: ask for them some events ahead, as nearly every
-  // event's first cell is its name.
-  constexpr int kAhead = 8;
-  auto ahead = events.begin();
-  for (int i = 0; i < kAhead && ahead != events.end(); ++i) ++ahead;
-
-  for (CReportUser& event : events) {
-    if (ahead != events.end()) {
-      __builtin_prefetch(ahead->user.data());
-      __builtin_prefetch(ahead->computer.data());
-      __builtin_prefetch(ahead->domain.data());
-      ++ahead;
-    }
+  for (CReportEvent& event : events.Views()) {
     line_.Clear();
     bool keep = true;
     for (const CReportLayoutColumn& column : layout.Columns()) {
@@ -705,7 +692,7 @@ bool CReportingBase::WriteListSection(const CReportingCtrl& section, std::int16_
           keep = filter.Match(event.userId, cell);
           break;
         case kKindUserHostId:
-          cell = event.hostId;
+          cell.assign(event.hostId);
           keep = filter.MatchText(cell);
           break;
         case kKindUserComputer: {
@@ -728,7 +715,7 @@ bool CReportingBase::WriteListSection(const CReportingCtrl& section, std::int16_
           slot = CReportLine::kSlotState;
           break;
         case kKindBundle:
-          cell = event.bundle;
+          cell.assign(event.bundle);
           keep = filter.MatchText(cell);
           break;
         case kKindModule:
@@ -835,15 +822,7 @@ bool CReportingBase::WriteSummaryFromLog(const CReportingCtrl& section) {
     bool keep = true;
   } bundleMemo;
 
-  constexpr int kAhead = 4;
-  auto ahead = events_.begin();
-  for (int i = 0; i < kAhead && ahead != events_.end(); ++i) ++ahead;
-
-  for (CReportUser& event : events_) {
-    if (ahead != events_.end()) {
-      __builtin_prefetch(ahead->bundle.data());
-      ++ahead;
-    }
+  for (CReportEvent& event : events_.Views()) {
     event.Complete();
     if (event.bundle.empty() != defaultBundle || IsServerAction(event.action)) continue;
     const String singleLog(SingleLogText(event.singleLog));
@@ -852,8 +831,8 @@ bool CReportingBase::WriteSummaryFromLog(const CReportingCtrl& section) {
       if (column.ctrl->kind == kKindBundle) {
         if (&column != bundleMemo.column || event.bundle != bundleMemo.text) {
           bundleMemo.column = &column;
-          bundleMemo.text = event.bundle;
-          bundleMemo.keep = column.filter.MatchText(event.bundle);
+          bundleMemo.text.assign(event.bundle);
+          bundleMemo.keep = column.filter.MatchText(bundleMemo.text);
         }
         keep = bundleMemo.keep;
       } else if (column.ctrl->kind == kKindSingleLog) {
@@ -863,7 +842,7 @@ bool CReportingBase::WriteSummaryFromLog(const CReportingCtrl& section) {
     }
     if (!keep) continue;
     // The first column of a kind gives the value of every column of that kind.
-    line_.Value(CReportLine::kSlotBundle) = event.bundle;
+    line_.Value(CReportLine::kSlotBundle).assign(event.bundle);
     line_.Value(CReportLine::kSlotSingleLog) = singleLog;
     if (dateColumn != nullptr) {
       line_.Value(CReportLine::kSlotDateTime) = CellDate(event.timestamp, *dateColumn);
