@@ -1,6 +1,7 @@
 #include "usage/UsageAnalyzer.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <deque>
 #include <memory_resource>
@@ -101,6 +102,12 @@ struct CUsageAnalyzer::State {
   bool startSeen = false;
   std::vector<Series> series;
   std::unordered_map<std::uint64_t, std::size_t> seriesIndex;
+  // A few items found by their key without the table's search: each line looks up its items.
+  struct Recent {
+    std::uint64_t key = 0;
+    std::size_t place = 0;  // the series + 1; 0 when empty
+  };
+  std::array<Recent, 256> recentSeries{};
   // The sessions' nodes come from a pool: a session opens and closes on most lines.
   std::pmr::unsynchronized_pool_resource sessionPool;
   std::pmr::unordered_map<std::uint64_t, Session> sessions{&sessionPool};
@@ -135,8 +142,13 @@ struct CUsageAnalyzer::State {
   std::size_t SeriesOf(KeyHash bundleHash, const String& bundle, bool pool, bool module,
                        std::int32_t number) {
     const std::uint64_t key = (bundleHash << (module ? 1 : 0) << number).Value();
+    Recent& recent = recentSeries[key % recentSeries.size()];
+    if (recent.place != 0 && recent.key == key) return recent.place - 1;
     const auto found = seriesIndex.find(key);
-    if (found != seriesIndex.end()) return found->second;
+    if (found != seriesIndex.end()) {
+      recent = Recent{key, found->second + 1};
+      return found->second;
+    }
     Series s;
     s.figures.bundle = ToUtf8(bundle);
     s.figures.pool = pool;
