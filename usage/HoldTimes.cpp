@@ -10,6 +10,7 @@ constexpr std::int64_t kSecondBins = 3600;
 constexpr std::int64_t kMinuteBins = 7 * 24 * 60 - 60;  // from an hour to a week
 constexpr std::int64_t kHourBins = 2 * 366 * 24;        // from a week to two years
 constexpr std::size_t kBins = kSecondBins + kMinuteBins + kHourBins;
+constexpr std::size_t kPending = 1024;
 
 }  // namespace
 
@@ -31,13 +32,22 @@ std::int64_t CHoldTimes::Seconds(std::size_t bin) {
 }
 
 void CHoldTimes::Add(std::int64_t seconds) {
-  if (bins_.empty()) bins_.assign(kBins, 0);
-  ++bins_[Bin(seconds)];
+  if (pending_.capacity() == 0) pending_.reserve(kPending);
+  pending_.push_back(static_cast<std::uint32_t>(Bin(seconds)));
+  if (pending_.size() == kPending) Settle();
   ++count_;
   if (seconds > longest_) longest_ = seconds;
 }
 
-std::int64_t CHoldTimes::Quantile(double share) const {
+void CHoldTimes::Settle() {
+  if (pending_.empty()) return;
+  if (bins_.empty()) bins_.assign(kBins, 0);
+  for (const std::uint32_t bin : pending_) ++bins_[bin];
+  pending_.clear();
+}
+
+std::int64_t CHoldTimes::Quantile(double share) {
+  Settle();
   if (count_ == 0) return 0;
   const auto rank = static_cast<std::uint64_t>(
       std::max(1.0, std::ceil(share * static_cast<double>(count_) - 1e-9)));

@@ -1,7 +1,10 @@
 #include "usage/UsageAnalyzer.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <deque>
+#include <memory_resource>
 #include <unordered_map>
 #include <vector>
 
@@ -22,7 +25,7 @@ constexpr double kSameMinute = 59.5;
 struct Session {
   std::size_t series;
   std::int64_t start;
-  String user;
+  std::uint32_t user;  // into the analyser's user names
   std::int32_t source;
   std::size_t slot = 0;  // its place in its series' open sessions
 };
@@ -40,9 +43,10 @@ struct Series {
   std::int32_t level = 0;
   std::int32_t borrowed = 0;
   std::int64_t since = 0;
-  double integral = 0;
-  std::vector<double> bucketIntegral;
-  std::array<double, kHeatCells> heatIntegral{};
+  // Seat-seconds, exact as integers: the means divide them once at the end.
+  std::int64_t integral = 0;
+  std::vector<std::int64_t> bucketIntegral;
+  std::array<std::int64_t, kHeatCells> heatIntegral{};
   CHoldTimes holds;
   bool saturated = false;
   UsageEpisode episode;
@@ -98,13 +102,29 @@ struct CUsageAnalyzer::State {
   bool startSeen = false;
   std::vector<Series> series;
   std::unordered_map<std::uint64_t, std::size_t> seriesIndex;
-  std::unordered_map<std::uint64_t, Session> sessions;
+  // A few items found by their key without the table's search: each line looks up its items.
+  struct Recent {
+    std::uint64_t key = 0;
+    std::size_t place = 0;  // the series + 1; 0 when empty
+  };
+  std::array<Recent, 256> recentSeries{};
+  // The sessions' nodes come from a pool: a session opens and closes on most lines.
+  std::pmr::unsynchronized_pool_resource sessionPool;
+  std::pmr::unordered_map<std::uint64_t, Session> sessions{&sessionPool};
   std::unordered_map<std::u16string, std::vector<Borrow>> borrows;
   std::vector<UsageServerEvent> serverEvents;
   std::uint64_t serverEventsLeftOut = 0;
   std::vector<CSMReport> systems, modules;
   std::vector<std::size_t> items;  // the series of the line's entries
   std::u16string borrowKey;
+  // Every user name once: a session holds its number, no copy of the text.
+  std::deque<String> userNames;
+  std::unordered_map<StringView, std::uint32_t> userIds;
+  // The last hour cell and chart step looked up: most stretches fall into the same ones.
+  std::int64_t cellFrom = 0, cellTo = 0;
+  int cell = 0;
+  std::int64_t stepFrom = 0, stepTo = 0;
+  std::size_t step = 0;
 
   State(std::int64_t f, std::int64_t e, bool utc)
       : from(f), end(e), bucket(BucketSeconds(e - f)), clock(utc), now(f) {
@@ -122,15 +142,20 @@ struct CUsageAnalyzer::State {
   std::size_t SeriesOf(KeyHash bundleHash, const String& bundle, bool pool, bool module,
                        std::int32_t number) {
     const std::uint64_t key = (bundleHash << (module ? 1 : 0) << number).Value();
+    Recent& recent = recentSeries[key % recentSeries.size()];
+    if (recent.place != 0 && recent.key == key) return recent.place - 1;
     const auto found = seriesIndex.find(key);
-    if (found != seriesIndex.end()) return found->second;
+    if (found != seriesIndex.end()) {
+      recent = Recent{key, found->second + 1};
+      return found->second;
+    }
     Series s;
     s.figures.bundle = ToUtf8(bundle);
     s.figures.pool = pool;
     s.figures.module = module;
     s.figures.number = number;
     s.figures.buckets.resize(BucketCount());
-    s.bucketIntegral.assign(BucketCount(), 0.0);
+    s.bucketIntegral.assign(BucketCount(), 0);
     s.figures.secondsAtLevel.assign(1, 0);
     s.since = from;
     series.push_back(std::move(s));
@@ -145,7 +170,7 @@ struct CUsageAnalyzer::State {
     if (b > a) {
       const std::int32_t level = s.level;
       const std::int64_t span = b - a;
-      s.integral += static_cast<double>(level) * static_cast<double>(span);
+      s.integral += level * span;
       if (static_cast<std::size_t>(level) >= s.figures.secondsAtLevel.size()) {
         s.figures.secondsAtLevel.resize(static_cast<std::size_t>(level) + 1, 0);
       }
@@ -153,11 +178,20 @@ struct CUsageAnalyzer::State {
       if (s.figures.capacity > 0 && level >= s.figures.capacity)
         s.figures.secondsAtCapacity += span;
       while (a < b) {
-        const auto bi = static_cast<std::size_t>((a - from) / bucket);
-        const std::int64_t bucketEnd = from + static_cast<std::int64_t>(bi + 1) * bucket;
-        const int cell = clock.Cell(a);
-        const std::int64_t stop = std::min({b, bucketEnd, clock.NextHour(a)});
-        const auto piece = static_cast<double>(stop - a);
+        if (a < stepFrom || a >= stepTo) {
+          step = static_cast<std::size_t>((a - from) / bucket);
+          stepFrom = from + static_cast<std::int64_t>(step) * bucket;
+          stepTo = stepFrom + bucket;
+        }
+        if (a < cellFrom || a >= cellTo) {
+          // The cell and its end are the same for every instant up to that end.
+          cell = clock.Cell(a);
+          cellFrom = a;
+          cellTo = clock.NextHour(a);
+        }
+        const std::size_t bi = step;
+        const std::int64_t stop = std::min({b, stepTo, cellTo});
+        const std::int64_t piece = stop - a;
         UsageBucket& u = s.figures.buckets[bi];
         u.maxInUse = std::max(u.maxInUse, level);
         u.capacity = std::max(u.capacity, s.figures.capacity);
@@ -198,7 +232,7 @@ struct CUsageAnalyzer::State {
       if (taker != nullptr) s.episode.lastTaker = ToUtf8(*taker);
       for (const Session* session : s.open) {
         if (s.episode.holders.size() >= kHoldersKept) break;
-        std::string user = ToUtf8(session->user);
+        std::string user = ToUtf8(userNames[session->user]);
         if (std::find(s.episode.holders.begin(), s.episode.holders.end(), user) ==
             s.episode.holders.end()) {
           s.episode.holders.push_back(std::move(user));
@@ -252,10 +286,22 @@ struct CUsageAnalyzer::State {
     if (!atEnd) CheckSaturation(session.series, t, nullptr);
   }
 
-  static std::uint64_t SessionKey(const CReportRecord& r, std::int32_t source, std::size_t index) {
-    return (KeyHash() << source << r.userId << r.user << r.computer
-                      << static_cast<std::int64_t>(index))
-        .Value();
+  // The key of a connection's session of one item: `connection` hashes the line's source,
+  // connection id, user and computer, once for all its entries.
+  static std::uint64_t SessionKey(KeyHash connection, std::size_t index) {
+    return (connection << static_cast<std::int64_t>(index)).Value();
+  }
+  static KeyHash ConnectionHash(const CReportRecord& r, std::int32_t source) {
+    return KeyHash() << source << r.userId << r.user << r.computer;
+  }
+
+  std::uint32_t UserId(const String& user) {
+    const auto found = userIds.find(StringView(user));
+    if (found != userIds.end()) return found->second;
+    const String& kept = userNames.emplace_back(user);
+    const auto id = static_cast<std::uint32_t>(userNames.size() - 1);
+    userIds.emplace(StringView(kept), id);
+    return id;
   }
 
   std::u16string& BorrowKey(const CReportRecord& r, std::int32_t source, std::size_t index) {
@@ -402,9 +448,11 @@ void CUsageAnalyzer::Apply(const CReportRecord& r, std::int32_t source, std::int
       s.Denial(r, t, false);
       return;
     }
+    const KeyHash connection = State::ConnectionHash(r, source);
+    const std::uint32_t user = items.empty() ? 0 : s.UserId(r.user);
     for (const std::size_t index : items) {
-      const std::uint64_t k = State::SessionKey(r, source, index);
-      const auto [at, made] = s.sessions.try_emplace(k, Session{index, t, r.user, source});
+      const std::uint64_t k = State::SessionKey(connection, index);
+      const auto [at, made] = s.sessions.try_emplace(k, Session{index, t, user, source});
       if (!made) {
         ++head_.outRepeated;
         continue;
@@ -420,8 +468,9 @@ void CUsageAnalyzer::Apply(const CReportRecord& r, std::int32_t source, std::int
       s.CheckSaturation(index, t, &r.user);
     }
   } else if (group == kActionIn) {
+    const KeyHash connection = State::ConnectionHash(r, source);
     for (const std::size_t index : items) {
-      const auto found = s.sessions.find(State::SessionKey(r, source, index));
+      const auto found = s.sessions.find(State::SessionKey(connection, index));
       if (found == s.sessions.end()) {
         ++head_.inWithoutOut;
         continue;
@@ -515,7 +564,7 @@ UsageFigures CUsageAnalyzer::Finish(const ItemName& names) {
     }
     std::sort(f.episodes.begin(), f.episodes.end(),
               [](const UsageEpisode& a, const UsageEpisode& b) { return a.start < b.start; });
-    f.mean = x.integral / period;
+    f.mean = static_cast<double>(x.integral) / period;
     f.secondsAtPeak = f.secondsAtLevel[static_cast<std::size_t>(f.peak)];
     // The time-weighted 95th percentile: the least level the series stays at or under for 95%
     // of the period.
@@ -530,12 +579,13 @@ UsageFigures CUsageAnalyzer::Finish(const ItemName& names) {
     for (std::size_t b = 0; b < f.buckets.size(); ++b) {
       const std::int64_t first = s.from + static_cast<std::int64_t>(b) * s.bucket;
       const std::int64_t span = std::min(s.end, first + s.bucket) - first;
-      f.buckets[b].meanInUse = span > 0 ? x.bucketIntegral[b] / static_cast<double>(span) : 0;
+      f.buckets[b].meanInUse =
+          span > 0 ? static_cast<double>(x.bucketIntegral[b]) / static_cast<double>(span) : 0;
     }
     for (std::size_t c = 0; c < kHeatCells; ++c) {
-      f.heatMean[c] = out.heatCoverage[c] > 0
-                          ? x.heatIntegral[c] / static_cast<double>(out.heatCoverage[c])
-                          : -1.0;
+      f.heatMean[c] = out.heatCoverage[c] > 0 ? static_cast<double>(x.heatIntegral[c]) /
+                                                    static_cast<double>(out.heatCoverage[c])
+                                              : -1.0;
     }
     f.sessions = x.holds.Count();
     f.holdMedian = x.holds.Quantile(0.5);

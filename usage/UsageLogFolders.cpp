@@ -25,7 +25,10 @@ constexpr std::int64_t kDay = 86400;
 
 struct Input {
   CReportLogReader reader;
-  CReportRecord record;
+  CReportRecord record;  // the leading numbers of the next line: its time for the merge
+  StringView line;       // the next line, valid until the reader moves on
+  CReportRecord::LeadingTexts texts;  // its leading texts, views into it
+  StringView rest;                    // its fields behind the action
   std::int32_t source = 1;
   std::size_t file = 0;  // index into the head's files
   bool ready = false;    // record holds the next record
@@ -44,44 +47,67 @@ std::uint32_t DayNumber(std::int64_t t) {
   return static_cast<std::uint32_t>(parts.year * 10000 + parts.month * 100 + parts.day);
 }
 
-// Records in batches from the reading thread to the analysing one: reading and parsing the
-// lines runs beside the analysis. At most kBatches batches exist, so memory stays bounded.
+// Lines in batches from the reading thread to the analysing one, as they stand: reading runs
+// beside the parsing and the analysis, and the analysis reads one buffer front to back instead of
+// records made on another processor. At most kBatches batches exist, so memory stays bounded.
 class RecordPipe {
  public:
-  static constexpr std::size_t kBatchSize = 2048;
+  static constexpr std::size_t kBatchLines = 4096;
+  static constexpr std::size_t kBatchUnits = 1 << 19;  // 1 MiB of text
   static constexpr std::size_t kBatches = 4;
 
+  // A part of a line: where it starts in the line and its length.
+  struct Part {
+    std::uint32_t at = 0;
+    std::uint32_t length = 0;
+  };
+  // A line with what the reading side read of it already: the leading numbers, where the
+  // leading texts the analysis needs are, and where the fields behind the action begin.
+  struct Line {
+    std::size_t offset;  // into text
+    std::size_t length;
+    std::int32_t source;
+    std::int32_t userId;
+    std::int32_t action;
+    DateTimeValue timestamp;
+    Part user, domain, computer, rest;
+  };
   struct Batch {
-    std::vector<CReportRecord> records = std::vector<CReportRecord>(kBatchSize);
-    std::vector<std::int32_t> sources = std::vector<std::int32_t>(kBatchSize);
-    // Taken apart on the reading side, so the analysis has less to do.
-    std::vector<std::vector<CSMReport>> systems = std::vector<std::vector<CSMReport>>(kBatchSize);
-    std::vector<std::vector<CSMReport>> modules = std::vector<std::vector<CSMReport>>(kBatchSize);
-    std::vector<std::int32_t> statusCodes = std::vector<std::int32_t>(kBatchSize);
-    std::size_t size = 0;
+    std::u16string text;
+    std::vector<Line> lines;
+    StringView View(const Line& line, Part part) const {
+      return StringView(text).substr(line.offset + part.at, part.length);
+    }
   };
 
   RecordPipe() {
-    for (std::size_t i = 0; i < kBatches; ++i) empty_.push_back(std::make_unique<Batch>());
+    for (std::size_t i = 0; i < kBatches; ++i) {
+      auto batch = std::make_unique<Batch>();
+      batch->text.reserve(kBatchUnits);
+      batch->lines.reserve(kBatchLines);
+      empty_.push_back(std::move(batch));
+    }
   }
 
-  // Reading side: the record moves into the pipe (the caller's record is left to be reused).
-  void Put(CReportRecord& record, std::int32_t source) {
+  // Reading side: a copy of the line goes into the pipe, with what `head` read of it (its
+  // leading numbers, texts and the rest, views into `line`).
+  void Put(StringView line, const CReportRecord& head, const CReportRecord::LeadingTexts& texts,
+           StringView rest, std::int32_t source) {
     if (!filling_) filling_ = Take(empty_, false);
-    const std::size_t at = filling_->size;
-    std::swap(record, filling_->records[at]);
-    const CReportRecord& r = filling_->records[at];
-    filling_->sources[at] = source;
-    filling_->systems[at].clear();
-    filling_->modules[at].clear();
-    r.GetItemList0(filling_->systems[at]);
-    r.GetItemList1(filling_->modules[at]);
-    filling_->statusCodes[at] = r.GetStatusCode();
-    if (++filling_->size == kBatchSize) Send();
+    auto part = [&](StringView of) {
+      return of.empty() ? Part{}
+                        : Part{static_cast<std::uint32_t>(of.data() - line.data()),
+                               static_cast<std::uint32_t>(of.size())};
+    };
+    filling_->lines.push_back(Line{filling_->text.size(), line.size(), source, head.userId,
+                                   head.action, head.timestamp, part(texts.user),
+                                   part(texts.domain), part(texts.computer), part(rest)});
+    filling_->text.append(line);
+    if (filling_->lines.size() == kBatchLines || filling_->text.size() >= kBatchUnits) Send();
   }
   // Reading side, at its end (also after a failure).
   void Close() {
-    if (filling_ && filling_->size > 0) Send();
+    if (filling_ && !filling_->lines.empty()) Send();
     const std::lock_guard<std::mutex> lock(mutex_);
     closed_ = true;
     changed_.notify_all();
@@ -90,7 +116,8 @@ class RecordPipe {
   // Analysing side: the next full batch, nullptr at the end; Give it back when done.
   std::unique_ptr<Batch> Next() { return Take(full_, true); }
   void Give(std::unique_ptr<Batch> batch) {
-    batch->size = 0;
+    batch->text.clear();
+    batch->lines.clear();
     const std::lock_guard<std::mutex> lock(mutex_);
     empty_.push_back(std::move(batch));
     changed_.notify_all();
@@ -119,13 +146,16 @@ class RecordPipe {
   bool closed_ = false;
 };
 
-// Moves the input to its next record; lines that are none are refused on the way.
+// Moves the input to its next record, of which only the leading numbers are read here; lines
+// that are none are refused on the way.
 void Advance(Input& in, UsageHead& head) {
   in.ready = false;
   StringView line;
   while (in.reader.ReadLine(line)) {
     ++head.lines;
-    if (in.record.ParseLine(line, CReportRecord::kFieldCount)) {
+    if (in.record.ParseLineHead(line, in.rest, in.texts)) {
+      in.record.ReadLeadingNumbers(in.texts);
+      in.line = line;
       in.ready = true;
       return;
     }
@@ -196,7 +226,7 @@ void ReadDays(const std::string& primary, const std::string& standby, UsageHead&
         if (!next->record.timestamp.IsValid()) break;
       }
       if (next == nullptr) break;
-      pipe.Put(next->record, next->source);
+      pipe.Put(next->line, next->record, next->texts, next->rest, next->source);
       Advance(*next, head);
     }
   }
@@ -225,9 +255,20 @@ int ReadLogFolders(const std::string& primary, const std::string& standby,
     pipe.Close();
   });
   try {
+    CReportRecord record;
     while (std::unique_ptr<RecordPipe::Batch> batch = pipe.Next()) {
-      for (std::size_t i = 0; i < batch->size; ++i)
-        analyzer.Add(batch->records[i], batch->sources[i]);
+      for (const RecordPipe::Line& line : batch->lines) {
+        // The fields the analysis reads get the values ParseLine would give them; those of the
+        // leading fields come from the reading side.
+        record.timestamp = line.timestamp;
+        record.userId = line.userId;
+        record.action = line.action;
+        record.user.assign(batch->View(line, line.user));
+        record.domain.assign(batch->View(line, line.domain));
+        record.computer.assign(batch->View(line, line.computer));
+        record.ParseLineRest(batch->View(line, line.rest), CReportRecord::kLeadingFields);
+        analyzer.Add(record, line.source);
+      }
       pipe.Give(std::move(batch));
     }
   } catch (...) {

@@ -7,14 +7,6 @@
 
 namespace zor {
 
-// The program's usage text, the one place it is written.
-inline constexpr char kZorUsageUsage[] =
-    "zorusage -Zorpath:<log folder> [-Standbypath:<folder>] | -Servername:<server>\n"
-    "         (-From:<dd.mm.yyyy[ hh:mm:ss]> -To:<...> | -Lastdays:<n> | -Lasthours:<n>)\n"
-    "         [-Timezone:UTC] [-Output:<base path>] [-Lang:<id>] [-silent]\n"
-    "Writes <base>.html (the page), <base>.json and the tables <base>-csv/*.csv; the base is\n"
-    "'usage' in the current directory unless -Output names one.\n";
-
 class CZorUsageArgument : public CReportSwitches {
  public:
   // Takes one argument; switches arrive without their "-" or "/". Unknown switches and plain

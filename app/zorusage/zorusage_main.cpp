@@ -1,9 +1,5 @@
-// zorusage: usage analytics of a ZOR server's report log, as a page, JSON and CSV. Its switches:
-// kZorUsageUsage (ZorUsageArgument.h).
-//
-// Exit status 0 when the outputs were written from every day file there is; 4 when written but
-// a day file could not be read whole; 1 when nothing could be written or the server was not
-// reached; 2 when a switch failed its check; 3 when no language module could be loaded.
+// zorusage: usage analytics of a ZOR server's report log, as a page, JSON and CSV. Its switches
+// and exit statuses are written once, in docs/man/zorusage.txt (its --help and manual page).
 #include "app/LITFile.h"
 #include "app/LITNameSource.h"
 #include "app/ProgramStart.h"
@@ -15,9 +11,11 @@
 #include "platform/UserInteraction.h"
 #include "platform/rpc/GrpcTransport.h"
 #include "server/MonitorManagerCL.h"
+#include "zorusage_usage.h"
 
 int main(int argc, char** argv) {
   using namespace zor;
+  if (const auto answered = AnswerUsageSwitches(argc, argv, kProgramUsage)) return *answered;
   BeginProgramStart();
   platform::InstallGrpcTransport();
 

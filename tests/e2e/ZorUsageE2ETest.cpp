@@ -1,6 +1,6 @@
 // End to end: the built zorusage reads the day logs of the built zor-simulator, and the same log
 // through the simulator's report stream on a loopback port; the page it writes is opened in
-// headless Chromium (when installed), which must run its script without an error.
+// headless Chromium, which must run its script without an error.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -155,7 +155,10 @@ TEST_F(ZorUsageE2ETest, AServerThatIsNotThereWritesNothing) {
 }
 
 TEST_F(ZorUsageE2ETest, ThePageRunsInChromiumWithoutAScriptError) {
-  if (RunShell("command -v chromium >/dev/null 2>&1") != 0) GTEST_SKIP() << "no chromium";
+  // A missing browser fails the test rather than skipping it: a skip would hide a broken page
+  // (scripts/setup.sh installs it).
+  ASSERT_EQ(RunShell("command -v chromium >/dev/null 2>&1"), 0)
+      << "chromium is not installed (scripts/setup.sh installs it)";
   ASSERT_NE(StartServer(), 0);
   ASSERT_EQ(Usage({"-Zorpath:" + dir_.str() + "/logs", "-Output:out/page"}), 0)
       << Read(dir_.path() / "stderr");

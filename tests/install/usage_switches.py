@@ -16,6 +16,7 @@ import tempfile
 SWITCH_SOURCES = {
     "zormonitor": ["app/ZorMonitorArgument.cpp", "app/ReportSwitches.cpp"],
     "zorreport": ["app/zorreport/ZorReportArgument.cpp", "app/ReportSwitches.cpp"],
+    "zorusage": ["app/zorusage/ZorUsageArgument.cpp"],
     "zor-setup": ["tools/setup/zor_setup_main.cpp"],
     "zor-simulator": ["tools/simulator/zor_simulator_main.cpp"],
     "zor-loggen": ["tools/loggen/zor_loggen_main.cpp"],

@@ -2,9 +2,12 @@
 // time, and what could not be read is told in the head.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
+#include <vector>
 
 #include "foundation/DateTime.h"
+#include "serverdata/ReportRecord.h"
 #include "support/TempDir.h"
 #include "usage/UsageAnalyzer.h"
 #include "usage/UsageHtml.h"
@@ -102,6 +105,63 @@ TEST(UsageLogFolders, TheDaysFilesAreMergedByTimeAndMissingDaysAreNamed) {
   EXPECT_EQ(s.secondsAtPeak, 2 * 3600);
   EXPECT_EQ(s.openAtEnd, 1u);
   EXPECT_NE(UsageHtml(f).find("2024-03-02"), std::string::npos);
+}
+
+// The reading thread hands the lines over with where their fields begin: the figures read from
+// the files must be those of every line parsed whole, over several batches, with lines that end
+// early, blanks behind fields, borrows, denials and server events.
+TEST(UsageLogFolders, TheFilesGiveTheFiguresOfTheLinesParsedWhole) {
+  const std::vector<std::string> kinds = {
+      "\tCORP  \tPC-{u}\t{c}\tH1\t20\t0\t1\tEng \t1001/9/1/2/0/0/0 \t2001/4/1/1/0/0/0\t0",
+      "\tCORP\tPC-{u}\t{c}\tH1\t10\t0\t1\tEng\t1001/9/0/2/0/0/0\t2001/4/0/1/0/0/0\t0",
+      "\tCORP\tPC-{u}\t{c}\tH1\t20\t0\t0\t\t1002/3/1/0/0/0/0\t\t0\textra\tfields",
+      "\tCORP\tPC-{u}\t{c}\tH1\t20\t7!0/1002\t0\t\t1002/3/3/0/0/0/0",
+      "\tCORP\tPC-{u}\t{c}\tH1\t30\t0\t0\t\t1002/3/1/0/2/0/0\t\t2/1.3.2024.{h}.0.0/0/0",
+      "\tCORP\tPC-{u}\t{c}\tH1\t40\t0\t0\t\t1002/3/1/0/2/0/0\t\t2/1.3.2024.{h}.0.0/0/0",
+      "\tCORP\tPC-{u}",  // ends before the action
+      "\tCORP\tPC-{u}\t{c}\tH1\t10\t0\t0\t\t1002/3/0/0/0/0/0\t\t0",
+  };
+  std::string text;
+  std::vector<std::string> lines;
+  for (int i = 0; i < 12000; ++i) {
+    const int second = i * 7;
+    char time[16];
+    std::snprintf(time, sizeof time, "%02d:%02d:%02d", second / 3600, second / 60 % 60,
+                  second % 60);
+    std::string rest = kinds[static_cast<std::size_t>(i % 8)];
+    auto put = [&](const std::string& key, const std::string& value) {
+      for (std::size_t at; (at = rest.find(key)) != std::string::npos;) {
+        rest.replace(at, key.size(), value);
+      }
+    };
+    put("{u}", std::to_string(i / 8 % 40));
+    put("{c}", std::to_string(i / 8 % 40 + 1000));
+    put("{h}", std::to_string(second / 3600));
+    const std::string user = i % 997 == 0 ? "" : "user" + std::to_string(i / 8 % 40);
+    std::string line = "#" + std::to_string(i + 1) + "\t1.3.2024\t" + time + "\t" + user + rest;
+    if (i % 1500 == 0)
+      line = "#" + std::to_string(i + 1) + "\t1.3.2024\t" + time +
+             "\tSYSTEM\t\tSRV\t0\tH0\t100\t0\t0\t\t\t\t0";
+    lines.push_back(line);
+    text += line + "\r\n";
+  }
+  test::TempDir dir;
+  dir.Write("Zor20240301u.rlog", Utf16(text));
+  const UsageFigures read = Read(dir.str(), Day(1), Day(2));
+
+  CUsageAnalyzer analyzer(Day(1), Day(2), true);
+  CReportRecord record;
+  for (const std::string& line : lines) {
+    ASSERT_TRUE(record.ParseLine(FromUtf8(line)));
+    analyzer.Add(record, 1);
+  }
+  analyzer.Head().lines = lines.size();
+  const UsageFigures whole = analyzer.Finish([](bool module, std::int32_t n) {
+    return (module ? "Module " : "System ") + std::to_string(n);
+  });
+  EXPECT_GT(read.head.linesRefused, 0u);
+  EXPECT_GT(read.series.at(0).denials + read.series.at(0).borrows, 0u);
+  EXPECT_EQ(UsageJson(WithoutInputs(read)), UsageJson(WithoutInputs(whole)));
 }
 
 TEST(UsageLogFolders, ADayLogThatIsNoFileIsToldAndTheRestRead) {
