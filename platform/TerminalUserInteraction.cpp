@@ -66,15 +66,16 @@ void TerminalUserInteraction::Say(const String& text) {
 MessageAnswer TerminalUserInteraction::ShowMessage(const MessageBoxRequest& request) {
   Say(request.title + u"\n" + request.text + u"\n");
   if (request.buttons != MessageButtons::YesNo || tty_ < 0) return UnansweredMessage(request);
-  Say(u"[" + request.yesText + u"/" + request.noText + u"] ");
   SecureString line;
-  if (!ReadLine(true, line) || line.View().empty()) return MessageAnswer::No;
+  if (!ReadLine(true, u"[" + request.yesText + u"/" + request.noText + u"] ", line) ||
+      line.View().empty())
+    return MessageAnswer::No;
   const char16_t first = line.View().front();
   const char16_t yes = request.yesText.empty() ? u'y' : request.yesText.front();
   return (first | 0x20) == (yes | 0x20) ? MessageAnswer::Yes : MessageAnswer::No;
 }
 
-bool TerminalUserInteraction::ReadLine(bool echo, SecureString& line) {
+bool TerminalUserInteraction::ReadLine(bool echo, const String& prompt, SecureString& line) {
   line.Clear();
   if (tty_ < 0) return false;
   termios saved{};
@@ -85,6 +86,8 @@ bool TerminalUserInteraction::ReadLine(bool echo, SecureString& line) {
     quiet.c_lflag |= ECHONL;
     ::tcsetattr(tty_, TCSAFLUSH, &quiet);
   }
+  // The prompt comes only once echo is off: the flush above would drop what was typed after it.
+  Say(prompt);
   bool complete = false;
   {
     const InterruptCatcher catcher;
@@ -119,13 +122,11 @@ CredentialPromptAnswer TerminalUserInteraction::PromptCredentials(
   if (tty_ < 0) return answer;
   Say(request.caption + u" (" + request.targetName + u")\n" + request.message + u"\n");
   SecureString user;
-  Say(u"User (DOMAIN\\user): ");
-  if (!ReadLine(true, user)) {
+  if (!ReadLine(true, u"User (DOMAIN\\user): ", user)) {
     answer.result = kPromptCancelled;
     return answer;
   }
-  Say(u"Password: ");
-  if (!ReadLine(false, answer.password)) {
+  if (!ReadLine(false, u"Password: ", answer.password)) {
     answer.result = kPromptCancelled;
     return answer;
   }
@@ -137,9 +138,9 @@ CredentialPromptAnswer TerminalUserInteraction::PromptCredentials(
   }
   answer.save = false;
   if (request.saveChecked) {
-    Say(u"Remember these credentials in the desktop's secret store? [y/N] ");
     SecureString save;
-    if (ReadLine(true, save) && !save.View().empty()) {
+    if (ReadLine(true, u"Remember these credentials in the desktop's secret store? [y/N] ", save) &&
+        !save.View().empty()) {
       answer.save = (save.View().front() | 0x20) == u'y';
     }
   }

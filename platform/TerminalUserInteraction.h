@@ -30,7 +30,7 @@ class TerminalUserInteraction final : public UserInteraction {
 
  private:
   // A line typed on the terminal, without its line end; false on end of input or Ctrl-C.
-  bool ReadLine(bool echo, SecureString& line);
+  bool ReadLine(bool echo, const String& prompt, SecureString& line);
   void Say(const String& text);
 
   std::FILE* messages_;
