@@ -179,13 +179,17 @@ HRESULT IZorLicenseServer::ReadReportLines(std::uint32_t, std::int32_t, std::int
   return E_NOTIMPL;
 }
 
-bool ReportLineBatch::Append(std::string_view bytes, std::span<const std::uint32_t> lengths) {
+bool ReportLineBatch::Append(std::string&& bytes, std::span<const std::uint32_t> lengths) {
   std::uint64_t total = 0;
   for (const std::uint32_t length : lengths) total += length;
   if (total != bytes.size()) return false;
   ends_.reserve(ends_.size() + lengths.size());
   std::size_t end = bytes_.size();
-  bytes_.append(bytes);
+  if (bytes_.empty()) {
+    bytes_ = std::move(bytes);
+  } else {
+    bytes_.append(bytes);
+  }
   for (const std::uint32_t length : lengths) {
     end += length;
     ends_.push_back(end);

@@ -228,8 +228,8 @@ class ReportLineBatch {
     ends_.push_back(bytes_.size());
   }
   // Lines given as their bytes one after the other and their lengths; false, and nothing added,
-  // when the lengths do not add up to the bytes.
-  bool Append(std::string_view bytes, std::span<const std::uint32_t> lengths);
+  // when the lengths do not add up to the bytes. The bytes are taken over when the batch is empty.
+  bool Append(std::string&& bytes, std::span<const std::uint32_t> lengths);
   // Keeps the first `count` lines.
   void Truncate(std::size_t count);
   void clear() {

@@ -224,15 +224,20 @@ class Service final : public wire::ZorComponentHost::Service {
     do {
       reply.Clear();
       std::size_t bytes = 0;
-      while (next < lines.size() && (bytes == 0 || bytes + lines[next].size() <= kReplyBytes)) {
-        const std::string_view line = lines[next++];
-        bytes += line.size() + 1;
-        if (packed) {
-          reply.mutable_packed_lines()->append(line);
-          reply.add_line_lengths(static_cast<std::uint32_t>(line.size()));
-        } else {
-          reply.add_lines(line.data(), line.size());
+      std::size_t end = next;
+      while (end < lines.size() && (bytes == 0 || bytes + lines[end].size() <= kReplyBytes)) {
+        bytes += lines[end++].size() + 1;
+      }
+      if (packed) {
+        std::string& packedLines = *reply.mutable_packed_lines();
+        packedLines.reserve(bytes);
+        reply.mutable_line_lengths()->Reserve(static_cast<int>(end - next));
+        for (; next < end; ++next) {
+          packedLines.append(lines[next]);
+          reply.add_line_lengths(static_cast<std::uint32_t>(lines[next].size()));
         }
+      } else {
+        for (; next < end; ++next) reply.add_lines(lines[next].data(), lines[next].size());
       }
       if (next == lines.size()) {
         reply.set_hresult(hr);

@@ -210,7 +210,7 @@ class GrpcProxy final : public ClientProxy {
       // More lines than asked for, or lengths that do not match the bytes, are no answer of a
       // sound server.
       unsound = received > maxLines ||
-                !lines->Append(reply.packed_lines(),
+                !lines->Append(std::move(*reply.mutable_packed_lines()),
                                std::span<const std::uint32_t>(reply.line_lengths().data(),
                                                               reply.line_lengths().size()));
       if (unsound) {

@@ -162,6 +162,38 @@ bool WriteFile(const std::string& path, const std::string& bytes, bool append, s
   return rc == 0;
 }
 
+// Appends the code page's form of `text`. Every code page in use keeps ASCII as it is, so only
+// the rest of a text that leaves ASCII goes through the code page.
+void AppendEightBit(StringView text, std::string& out) {
+  const std::size_t at = out.size();
+  out.resize(at + text.size());
+  char* bytes = out.data() + at;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] >= 0x80) {
+      out.resize(at + i);
+      std::string rest;
+      EightBitCodePage().Encode(text.substr(i), rest);
+      out += rest;
+      return;
+    }
+    bytes[i] = static_cast<char>(text[i]);
+  }
+}
+
+// Appends EncodeHexUtf16(text).
+void AppendHex(StringView text, std::string& out) {
+  static constexpr char kDigits[] = "0123456789ABCDEF";
+  const std::size_t at = out.size();
+  out.resize(at + text.size() * 4);
+  char* hex = out.data() + at;
+  for (const char16_t c : text) {
+    *hex++ = kDigits[(c >> 4) & 15];
+    *hex++ = kDigits[c & 15];
+    *hex++ = kDigits[c >> 12];
+    *hex++ = kDigits[(c >> 8) & 15];
+  }
+}
+
 }  // namespace
 
 std::string SimDateText(std::int64_t time) {
@@ -232,27 +264,25 @@ std::string CSimReportLog::HexText(const SimLogLine& line) {
 
 void CSimReportLog::StreamText(StringView line, bool hex, std::string& out) {
   out.clear();
+  out.reserve(line.size() * 2);
   if (!hex) {
-    EightBitCodePage().Encode(line, out);
+    AppendEightBit(line, out);
     return;
   }
-  String text;
-  text.reserve(line.size() * 2);
   std::size_t start = 0;
   for (int field = 0;; ++field) {
     const std::size_t tab = line.find(u'\t', start);
     const StringView value =
         line.substr(start, tab == StringView::npos ? StringView::npos : tab - start);
     if (field == 3 || field == 4 || field == 5 || field == 11) {
-      for (const char c : EncodeHexUtf16(value)) text.push_back(static_cast<char16_t>(c));
+      AppendHex(value, out);
     } else {
-      text.append(value);
+      AppendEightBit(value, out);
     }
     if (tab == StringView::npos) break;
-    text.push_back(u'\t');
+    out += '\t';
     start = tab + 1;
   }
-  EightBitCodePage().Encode(text, out);
 }
 
 bool CSimReportLog::WriteDays(const std::vector<SimLogLine>& lines, std::string* error) {
