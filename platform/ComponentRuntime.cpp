@@ -175,9 +175,32 @@ HRESULT IZorLicenseServer::CallGen1(std::uint32_t, std::int32_t, std::int32_t, s
 }
 
 HRESULT IZorLicenseServer::ReadReportLines(std::uint32_t, std::int32_t, std::int32_t, std::uint32_t,
-                                           std::uint32_t, std::vector<std::string>*,
-                                           std::int32_t*) {
+                                           std::uint32_t, ReportLineBatch*, std::int32_t*) {
   return E_NOTIMPL;
+}
+
+bool ReportLineBatch::Append(std::string&& bytes, std::span<const std::uint32_t> lengths) {
+  std::uint64_t total = 0;
+  for (const std::uint32_t length : lengths) total += length;
+  if (total != bytes.size()) return false;
+  ends_.reserve(ends_.size() + lengths.size());
+  std::size_t end = bytes_.size();
+  if (bytes_.empty()) {
+    bytes_ = std::move(bytes);
+  } else {
+    bytes_.append(bytes);
+  }
+  for (const std::uint32_t length : lengths) {
+    end += length;
+    ends_.push_back(end);
+  }
+  return true;
+}
+
+void ReportLineBatch::Truncate(std::size_t count) {
+  if (count >= ends_.size()) return;
+  bytes_.resize(count == 0 ? 0 : ends_[count - 1]);
+  ends_.resize(count);
 }
 
 HRESULT IZorLicenseServer::GetVersion(std::uint32_t*, std::int32_t*) {

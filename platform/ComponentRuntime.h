@@ -212,6 +212,36 @@ class IClientSecurity {
   virtual HRESULT SetBlanket(const SecurityBlanket& blanket) = 0;
 };
 
+// Answers to the report stream's line question kept in one run of bytes, so that many lines cost
+// two allocations rather than one each. Line i is the bytes between the ends of lines i - 1 and i.
+class ReportLineBatch {
+ public:
+  std::size_t size() const { return ends_.size(); }
+  bool empty() const { return ends_.empty(); }
+  std::string_view operator[](std::size_t i) const {
+    const std::size_t begin = i == 0 ? 0 : ends_[i - 1];
+    return std::string_view(bytes_).substr(begin, ends_[i] - begin);
+  }
+  std::string_view back() const { return (*this)[ends_.size() - 1]; }
+  void push_back(std::string_view line) {
+    bytes_.append(line);
+    ends_.push_back(bytes_.size());
+  }
+  // Lines given as their bytes one after the other and their lengths; false, and nothing added,
+  // when the lengths do not add up to the bytes. The bytes are taken over when the batch is empty.
+  bool Append(std::string&& bytes, std::span<const std::uint32_t> lengths);
+  // Keeps the first `count` lines.
+  void Truncate(std::size_t count);
+  void clear() {
+    bytes_.clear();
+    ends_.clear();
+  }
+
+ private:
+  std::string bytes_;
+  std::vector<std::size_t> ends_;
+};
+
 // ---------------------------------------------------------------------------------------------
 // The ZOR server's interface, all three generations in one class. An object serves the methods of
 // its generation; the others answer E_NOTIMPL (the defaults here, so a server object overrides
@@ -254,7 +284,7 @@ class IZorLicenseServer {
   // than 0 (in `status`). E_NOTIMPL where the server answers one line per call only.
   virtual HRESULT ReadReportLines(std::uint32_t sessionId, std::int32_t operation,
                                   std::int32_t stream, std::uint32_t size, std::uint32_t maxLines,
-                                  std::vector<std::string>* lines, std::int32_t* status);
+                                  ReportLineBatch* lines, std::int32_t* status);
 
   // Component model. Server objects need not override these: callers always hold the runtime's
   // client proxy, which answers them.

@@ -164,11 +164,11 @@ std::int32_t CReporting::ReadStream(const DateTimeValue& from, const DateTimeVal
     };
     // Many lines per call while the server offers that; then one line per call.
     bool ended = false;
-    std::vector<std::string> batch;
+    platform::ReportLineBatch batch;
     while (server_->ReadReportLines(1702, kStreamAnswerSize, stream, kStreamBatchLines, batch)) {
       if (batch.empty()) break;
-      for (const std::string& line : batch) {
-        if (!take(line)) {
+      for (std::size_t i = 0; i < batch.size(); ++i) {
+        if (!take(batch[i])) {
           ended = true;
           break;
         }
@@ -176,11 +176,10 @@ std::int32_t CReporting::ReadStream(const DateTimeValue& from, const DateTimeVal
       batch.clear();
       if (ended) break;
     }
-    for (const std::string& line : batch) {
-      if (ended) break;
-      if (!take(line)) ended = true;
+    for (std::size_t i = 0; i < batch.size() && !ended; ++i) {
+      if (!take(batch[i])) ended = true;
     }
-    batch = std::vector<std::string>();
+    batch = platform::ReportLineBatch();
     while (!ended) {
       std::string_view bytes;
       std::int32_t value = stream;

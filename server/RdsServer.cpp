@@ -447,7 +447,7 @@ std::int32_t CRdsServer::QueryBytes(std::int32_t operation, std::uint32_t size,
 }
 
 bool CRdsServer::ReadReportLines(std::int32_t operation, std::uint32_t size, std::int32_t stream,
-                                 std::uint32_t maxLines, std::vector<std::string>& lines) {
+                                 std::uint32_t maxLines, platform::ReportLineBatch& lines) {
   if (OperationsAbandoned() || !server_ || Generation() < 2 || BeforeCall(false) != 0) {
     return false;
   }
@@ -459,7 +459,7 @@ bool CRdsServer::ReadReportLines(std::int32_t operation, std::uint32_t size, std
                                  WireSize(operation, size), maxLines, &lines, &status);
     return hr == platform::S_OK && status == 0;
   } catch (const std::bad_alloc&) {
-    lines.resize(before);
+    lines.Truncate(before);
     return false;
   }
 }

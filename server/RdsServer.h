@@ -107,7 +107,7 @@ class CRdsServer {
   // `size`. False when the server does not offer it or the call did not go through whole: the
   // caller then goes on one line per call, which meets any failure as such a call meets it.
   bool ReadReportLines(std::int32_t operation, std::uint32_t size, std::int32_t stream,
-                       std::uint32_t maxLines, std::vector<std::string>& lines);
+                       std::uint32_t maxLines, platform::ReportLineBatch& lines);
 
   // Typed operations. Each returns the status of Execute.
   std::int32_t QueryNumber(std::int32_t operation, std::int32_t* value, std::int32_t parameter1 = 0,

@@ -209,7 +209,7 @@ class Service final : public wire::ZorComponentHost::Service {
       writer->Write(reply);
       return grpc::Status::OK;
     }
-    std::vector<std::string> lines;
+    ReportLineBatch lines;
     std::int32_t status = 0;
     const HRESULT hr = OnObject(request->handle(), [&](IZorLicenseServer& object) {
       return object.ReadReportLines(request->session_id(), request->operation(), request->stream(),
@@ -218,13 +218,26 @@ class Service final : public wire::ZorComponentHost::Service {
     // An object that answers one line per call: the client falls back to that.
     if (hr == E_NOTIMPL) return grpc::Status(grpc::StatusCode::UNIMPLEMENTED, "no report lines");
     // Replies of a bounded size, the outcome in the last.
+    const bool packed = request->packed();
     std::size_t next = 0;
+    wire::ReportLinesReply reply;
     do {
-      wire::ReportLinesReply reply;
+      reply.Clear();
       std::size_t bytes = 0;
-      while (next < lines.size() && (bytes == 0 || bytes + lines[next].size() <= kReplyBytes)) {
-        bytes += lines[next].size() + 1;
-        reply.add_lines(std::move(lines[next++]));
+      std::size_t end = next;
+      while (end < lines.size() && (bytes == 0 || bytes + lines[end].size() <= kReplyBytes)) {
+        bytes += lines[end++].size() + 1;
+      }
+      if (packed) {
+        std::string& packedLines = *reply.mutable_packed_lines();
+        packedLines.reserve(bytes);
+        reply.mutable_line_lengths()->Reserve(static_cast<int>(end - next));
+        for (; next < end; ++next) {
+          packedLines.append(lines[next]);
+          reply.add_line_lengths(static_cast<std::uint32_t>(lines[next].size()));
+        }
+      } else {
+        for (; next < end; ++next) reply.add_lines(lines[next].data(), lines[next].size());
       }
       if (next == lines.size()) {
         reply.set_hresult(hr);

@@ -185,8 +185,8 @@ class GrpcProxy final : public ClientProxy {
   }
 
   HRESULT ReadReportLines(std::uint32_t sessionId, std::int32_t operation, std::int32_t stream,
-                          std::uint32_t size, std::uint32_t maxLines,
-                          std::vector<std::string>* lines, std::int32_t* status) override {
+                          std::uint32_t size, std::uint32_t maxLines, ReportLineBatch* lines,
+                          std::int32_t* status) override {
     if (lines == nullptr || status == nullptr) return E_POINTER;
     wire::ReportLinesRequest request;
     request.set_handle(handle_);
@@ -195,6 +195,7 @@ class GrpcProxy final : public ClientProxy {
     request.set_stream(stream);
     request.set_size(size);
     request.set_max_lines(maxLines);
+    request.set_packed(true);
     grpc::ClientContext context;
     context.set_deadline(std::chrono::system_clock::now() + deadline_);
     auto reader = stub_->ReadReportLines(&context, request);
@@ -202,20 +203,27 @@ class GrpcProxy final : public ClientProxy {
     HRESULT answered = S_OK;
     std::int32_t answeredStatus = 0;
     std::size_t received = 0;
+    bool unsound = false;
     while (reader->Read(&reply)) {
-      received += static_cast<std::size_t>(reply.lines_size());
-      if (received > maxLines) {
+      received += static_cast<std::size_t>(reply.lines_size()) +
+                  static_cast<std::size_t>(reply.line_lengths_size());
+      // More lines than asked for, or lengths that do not match the bytes, are no answer of a
+      // sound server.
+      unsound = received > maxLines ||
+                !lines->Append(std::move(*reply.mutable_packed_lines()),
+                               std::span<const std::uint32_t>(reply.line_lengths().data(),
+                                                              reply.line_lengths().size()));
+      if (unsound) {
         context.TryCancel();
         break;
       }
-      for (auto& line : *reply.mutable_lines()) lines->push_back(std::move(line));
+      for (const auto& line : reply.lines()) lines->push_back(line);
       answered = reply.hresult();
       answeredStatus = reply.status();
     }
     const HRESULT hr = HresultFromStatus(reader->Finish());
     if (hr != S_OK) return hr;
-    // More lines than asked for is no answer of a sound server.
-    if (received > maxLines) return E_FAIL;
+    if (unsound) return E_FAIL;
     *status = answeredStatus;
     return answered;
   }

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <condition_variable>
 #include <cstdlib>
 #include <mutex>
+#include <optional>
 
 #include "platform/ZorServerHost.h"
 #include "platform/rpc/GrpcComponentServer.h"
@@ -73,15 +75,22 @@ class EchoServer : public IZorLicenseServer {
   }
   // Numbered lines of `size` bytes, as many as asked for; only while batches are on.
   HRESULT ReadReportLines(std::uint32_t sessionId, std::int32_t operation, std::int32_t stream,
-                          std::uint32_t size, std::uint32_t maxLines,
-                          std::vector<std::string>* lines, std::int32_t* status) override {
+                          std::uint32_t size, std::uint32_t maxLines, ReportLineBatch* lines,
+                          std::int32_t* status) override {
     if (!batches) return E_NOTIMPL;
     seen =
         std::to_string(sessionId) + " " + std::to_string(operation) + " " + std::to_string(stream);
+    if (lineSizes) {
+      for (std::size_t i = 0; i < lineSizes->size() && i < maxLines; ++i) {
+        lines->push_back(std::string((*lineSizes)[i], static_cast<char>('a' + i % 26)));
+      }
+      *status = 0;
+      return S_OK;
+    }
     for (std::uint32_t i = 0; i < maxLines; ++i) {
       std::string line = std::to_string(i);
       line.resize(size, '.');
-      lines->push_back(std::move(line));
+      lines->push_back(line);
     }
     *status = 1606;
     return S_OK;
@@ -100,6 +109,8 @@ class EchoServer : public IZorLicenseServer {
 
   std::string seen;
   bool batches = true;
+  // When set, ReadReportLines answers lines of these sizes instead.
+  std::optional<std::vector<std::size_t>> lineSizes;
   std::mutex mutex;
   std::condition_variable gateChanged;
   bool gateOpen = false;
@@ -198,7 +209,8 @@ TEST_F(GrpcTransportTest, ReportLinesArriveWholeOrAsUnimplemented) {
   UseTransport();
   std::shared_ptr<IZorLicenseServer> object;
   ASSERT_EQ(Create(3, &object), S_OK);
-  std::vector<std::string> lines = {"kept"};
+  ReportLineBatch lines;
+  lines.push_back("kept");
   std::int32_t status = 0;
   ASSERT_EQ(object->ReadReportLines(4711, 11702, 3, 1000, 3000, &lines, &status), S_OK);
   EXPECT_EQ(echo_->seen, "4711 11702 3");
@@ -214,6 +226,63 @@ TEST_F(GrpcTransportTest, ReportLinesArriveWholeOrAsUnimplemented) {
   lines.clear();
   EXPECT_EQ(object->ReadReportLines(4711, 11702, 3, 1000, 10, &lines, &status), E_NOTIMPL);
   EXPECT_TRUE(lines.empty());
+}
+
+// The lines of a batch travel as one run of bytes with their lengths, cut into replies of about
+// a megabyte: each arrives whole and in its place, the empty end of the stream as well.
+TEST_F(GrpcTransportTest, ReportLinesKeepTheirBytesAcrossReplies) {
+  StartServer({3});
+  UseTransport();
+  std::shared_ptr<IZorLicenseServer> object;
+  ASSERT_EQ(Create(3, &object), S_OK);
+  constexpr std::size_t kLarge = std::size_t{3} << 20;  // more than a reply, less than a message
+  struct Case {
+    const char* name;
+    std::vector<std::size_t> sizes;
+  } const cases[] = {
+      {"none", {}},
+      {"end of the stream after a line", {7, 0}},
+      {"only the end", {0}},
+      {"split across replies", std::vector<std::size_t>(2500, 1000)},
+      {"a line of the largest size between small ones", {10, kLarge, 0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    echo_->lineSizes = c.sizes;
+    ReportLineBatch lines;
+    std::int32_t status = -1;
+    // The room offered for the lines stays within what the server holds for a run.
+    const std::size_t largest = std::max<std::size_t>(
+        1000, c.sizes.empty() ? 0 : *std::max_element(c.sizes.begin(), c.sizes.end()));
+    const std::uint32_t maxLines = largest > 1000 ? 16 : 4096;
+    ASSERT_EQ(object->ReadReportLines(4711, 11702, 3, static_cast<std::uint32_t>(largest), maxLines,
+                                      &lines, &status),
+              S_OK);
+    EXPECT_EQ(status, 0);
+    ASSERT_EQ(lines.size(), c.sizes.size());
+    for (std::size_t i = 0; i < c.sizes.size(); ++i) {
+      ASSERT_EQ(lines[i], std::string(c.sizes[i], static_cast<char>('a' + i % 26))) << i;
+    }
+  }
+}
+
+TEST(ReportLineBatchTest, TakesPackedLinesOnlyWhenTheLengthsMatchTheBytes) {
+  ReportLineBatch lines;
+  lines.push_back("one");
+  const std::uint32_t good[] = {3, 0, 2};
+  ASSERT_TRUE(lines.Append("twoxy", good));
+  const std::uint32_t tooMany[] = {3, 3};
+  const std::uint32_t tooFew[] = {1};
+  EXPECT_FALSE(lines.Append("abcde", tooMany));
+  EXPECT_FALSE(lines.Append("abcde", tooFew));
+  ASSERT_EQ(lines.size(), 4u);
+  EXPECT_EQ(lines[0], "one");
+  EXPECT_EQ(lines[1], "two");
+  EXPECT_EQ(lines[2], "");
+  EXPECT_EQ(lines[3], "xy");
+  lines.Truncate(2);
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines.back(), "two");
 }
 
 TEST_F(GrpcTransportTest, ActivationFailuresArriveAsTheirHresults) {

@@ -5,6 +5,7 @@
 #include <map>
 #include <sstream>
 
+#include "foundation/CodePage.h"
 #include "foundation/HexText.h"
 #include "foundation/String.h"
 #include "platform/FileSystem.h"
@@ -38,24 +39,32 @@ std::string Utf16Bytes(const std::string& utf8) {
   return bytes;
 }
 
-// A day file as UTF-8 lines: UTF-16LE after the mark FF FE, else 8-bit text of the code page.
-std::vector<std::string> ReadLines(const std::string& path) {
+// A day file's text: UTF-16LE after the mark FF FE, else 8-bit text of the code page. Appended
+// to `text`; false when the file cannot be read.
+bool ReadDayText(const std::string& path, String& text) {
   // A day log of a busy server is some megabytes; anything far larger is not one.
   std::string bytes;
-  if (platform::ReadWholeFile(path, bytes, std::size_t{1} << 30) != 0) return {};
-  std::string text;
+  if (platform::ReadWholeFile(path, bytes, std::size_t{1} << 30) != 0) return false;
   if (bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFF &&
       static_cast<unsigned char>(bytes[1]) == 0xFE) {
-    String wide;
-    wide.reserve(bytes.size() / 2);
+    const std::size_t start = text.size();
+    text.resize(start + (bytes.size() - 2) / 2);
+    char16_t* out = text.data() + start;
     for (std::size_t i = 2; i + 1 < bytes.size(); i += 2) {
-      wide.push_back(static_cast<char16_t>(static_cast<unsigned char>(bytes[i]) |
-                                           (static_cast<unsigned char>(bytes[i + 1]) << 8)));
+      *out++ = static_cast<char16_t>(static_cast<unsigned char>(bytes[i]) |
+                                     (static_cast<unsigned char>(bytes[i + 1]) << 8));
     }
-    text = ToUtf8(wide);
   } else {
-    text = SimUtf8(bytes);
+    text += FromEightBit(bytes);
   }
+  return true;
+}
+
+// A day file as UTF-8 lines.
+std::vector<std::string> ReadLines(const std::string& path) {
+  String wide;
+  if (!ReadDayText(path, wide)) return {};
+  const std::string text = ToUtf8(wide);
   std::vector<std::string> lines;
   std::istringstream stream(text);
   std::string line;
@@ -79,12 +88,46 @@ std::vector<std::string> SplitTabs(const std::string& line) {
   return fields;
 }
 
-// Fields 1 and 2, "dd.mm.yyyy" and "hh:mm:ss"; false for a line that is not ours.
-bool LineTime(const std::vector<std::string>& fields, std::int64_t* time) {
-  if (fields.size() < 3) return false;
+// A number as sscanf's %d reads it: blanks, a sign, digits; false without a digit.
+template <typename Char>
+bool ScanInt(std::basic_string_view<Char>& text, int* value) {
+  std::size_t i = 0;
+  while (i < text.size() && (text[i] == ' ' || (text[i] >= '\t' && text[i] <= '\r'))) ++i;
+  bool negative = false;
+  if (i < text.size() && (text[i] == '-' || text[i] == '+')) negative = text[i++] == '-';
+  const std::size_t digits = i;
+  long long n = 0;
+  while (i < text.size() && text[i] >= '0' && text[i] <= '9') {
+    if (n < 1000000000LL) n = n * 10 + (text[i] - '0');
+    ++i;
+  }
+  if (i == digits) return false;
+  *value = static_cast<int>(negative ? -n : n);
+  text.remove_prefix(i);
+  return true;
+}
+
+// "%d<sep>%d<sep>%d" as sscanf reads it: how many numbers were read.
+template <typename Char>
+int ScanTriple(std::basic_string_view<Char> text, Char separator, int* a, int* b, int* c) {
+  int* values[] = {a, b, c};
+  for (int k = 0; k < 3; ++k) {
+    if (k > 0) {
+      if (text.empty() || text.front() != separator) return k;
+      text.remove_prefix(1);
+    }
+    if (!ScanInt(text, values[k])) return k;
+  }
+  return 3;
+}
+
+// The UTC time of fields 1 and 2, "dd.mm.yyyy" and "hh:mm:ss"; false when they do not read.
+template <typename Char>
+bool FieldsTime(std::basic_string_view<Char> date, std::basic_string_view<Char> clock,
+                std::int64_t* time) {
   int d = 0, mo = 0, y = 0, h = 0, mi = 0, s = 0;
-  if (std::sscanf(fields[1].c_str(), "%d.%d.%d", &d, &mo, &y) != 3) return false;
-  if (std::sscanf(fields[2].c_str(), "%d:%d:%d", &h, &mi, &s) < 2) return false;
+  if (ScanTriple(date, Char('.'), &d, &mo, &y) != 3) return false;
+  if (ScanTriple(clock, Char(':'), &h, &mi, &s) < 2) return false;
   std::tm tm{};
   tm.tm_year = y - 1900;
   tm.tm_mon = mo - 1;
@@ -94,6 +137,12 @@ bool LineTime(const std::vector<std::string>& fields, std::int64_t* time) {
   tm.tm_sec = s;
   *time = ::timegm(&tm);
   return true;
+}
+
+// Fields 1 and 2, "dd.mm.yyyy" and "hh:mm:ss"; false for a line that is not ours.
+bool LineTime(const std::vector<std::string>& fields, std::int64_t* time) {
+  if (fields.size() < 3) return false;
+  return FieldsTime(std::string_view(fields[1]), std::string_view(fields[2]), time);
 }
 
 bool WriteFile(const std::string& path, const std::string& bytes, bool append, std::string* error) {
@@ -111,6 +160,38 @@ bool WriteFile(const std::string& path, const std::string& bytes, bool append, s
     *error = "cannot write " + path + ": " + platform::FileErrorText(rc);
   }
   return rc == 0;
+}
+
+// Appends the code page's form of `text`. Every code page in use keeps ASCII as it is, so only
+// the rest of a text that leaves ASCII goes through the code page.
+void AppendEightBit(StringView text, std::string& out) {
+  const std::size_t at = out.size();
+  out.resize(at + text.size());
+  char* bytes = out.data() + at;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] >= 0x80) {
+      out.resize(at + i);
+      std::string rest;
+      EightBitCodePage().Encode(text.substr(i), rest);
+      out += rest;
+      return;
+    }
+    bytes[i] = static_cast<char>(text[i]);
+  }
+}
+
+// Appends EncodeHexUtf16(text).
+void AppendHex(StringView text, std::string& out) {
+  static constexpr char kDigits[] = "0123456789ABCDEF";
+  const std::size_t at = out.size();
+  out.resize(at + text.size() * 4);
+  char* hex = out.data() + at;
+  for (const char16_t c : text) {
+    *hex++ = kDigits[(c >> 4) & 15];
+    *hex++ = kDigits[c & 15];
+    *hex++ = kDigits[c >> 12];
+    *hex++ = kDigits[(c >> 8) & 15];
+  }
 }
 
 }  // namespace
@@ -181,6 +262,29 @@ std::string CSimReportLog::HexText(const SimLogLine& line) {
   return text;
 }
 
+void CSimReportLog::StreamText(StringView line, bool hex, std::string& out) {
+  out.clear();
+  out.reserve(line.size() * 2);
+  if (!hex) {
+    AppendEightBit(line, out);
+    return;
+  }
+  std::size_t start = 0;
+  for (int field = 0;; ++field) {
+    const std::size_t tab = line.find(u'\t', start);
+    const StringView value =
+        line.substr(start, tab == StringView::npos ? StringView::npos : tab - start);
+    if (field == 3 || field == 4 || field == 5 || field == 11) {
+      AppendHex(value, out);
+    } else {
+      AppendEightBit(value, out);
+    }
+    if (tab == StringView::npos) break;
+    out += '\t';
+    start = tab + 1;
+  }
+}
+
 bool CSimReportLog::WriteDays(const std::vector<SimLogLine>& lines, std::string* error) {
   std::map<std::string, std::string> files;
   for (const auto& line : lines) {
@@ -218,6 +322,59 @@ std::vector<SimLogLine> CSimReportLog::ReadRange(std::int64_t from, std::int64_t
     }
   }
   return result;
+}
+
+}  // namespace zor::tools
+
+namespace zor::tools {
+
+CSimReportRange::CSimReportRange(const CSimReportLog& log, std::int64_t from, std::int64_t to)
+    : log_(log), from_(from), to_(to), day_(from - ((from % kDay) + kDay) % kDay) {}
+
+bool CSimReportRange::Peek(StringView& line) {
+  while (next_ >= lines_.size()) {
+    if (!LoadNextDay()) return false;
+  }
+  line = StringView(text_).substr(lines_[next_].first, lines_[next_].second);
+  return true;
+}
+
+bool CSimReportRange::LoadNextDay() {
+  if (to_ < from_ || day_ > to_) return false;
+  text_.clear();
+  lines_.clear();
+  next_ = 0;
+  for (const auto& path : log_.DayFiles(day_)) {
+    const std::size_t begin = text_.size();
+    if (!ReadDayText(path, text_)) continue;
+    // Lines end at LF, a CR before it is dropped; the file's end ends a line too.
+    const StringView all(text_);
+    for (std::size_t start = begin; start < all.size();) {
+      std::size_t end = all.find(u'\n', start);
+      if (end == StringView::npos) end = all.size();
+      std::size_t length = end - start;
+      if (length > 0 && all[start + length - 1] == u'\r') --length;
+      const StringView text = all.substr(start, length);
+      start = end + 1;
+      if (text.empty() || text.front() != u'#') continue;
+      // Fields 1 and 2: the date and the clock.
+      const std::size_t tab1 = text.find(u'\t');
+      if (tab1 == StringView::npos) continue;
+      const std::size_t tab2 = text.find(u'\t', tab1 + 1);
+      if (tab2 == StringView::npos) continue;
+      const std::size_t tab3 = text.find(u'\t', tab2 + 1);
+      std::int64_t time = 0;
+      if (!FieldsTime(
+              text.substr(tab1 + 1, tab2 - tab1 - 1),
+              text.substr(tab2 + 1, tab3 == StringView::npos ? StringView::npos : tab3 - tab2 - 1),
+              &time)) {
+        continue;
+      }
+      if (time >= from_ && time <= to_) lines_.emplace_back(text.data() - all.data(), length);
+    }
+  }
+  day_ += kDay;
+  return true;
 }
 
 }  // namespace zor::tools

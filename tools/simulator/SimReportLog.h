@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "foundation/String.h"
+
 namespace zor::tools {
 
 // One report line: fields 0 to 14 in their plain form (UTF-8, texts not hex-coded).
@@ -33,17 +35,42 @@ class CSimReportLog {
   // The lines of the log whose time lies in [from, to], day by day in file order. The primary
   // log reads the short-named day files (Zor<day>.rlog) too, before the long-named ones.
   std::vector<SimLogLine> ReadRange(std::int64_t from, std::int64_t to) const;
+  // The day files ReadRange reads for the day of `time`, in that order.
+  std::vector<std::string> DayFiles(std::int64_t time) const;
 
   // The plain line, as the file holds it (without line end).
   static std::string PlainText(const SimLogLine& line);
   // The 8-bit stream form of the wide variant: the texts of fields 3, 4, 5 and 11 hex-coded.
   static std::string HexText(const SimLogLine& line);
+  // A line as the report stream hands it out: in the code page, with the texts hex-coded when
+  // `hex`. The same bytes as SimEightBit(HexText) or SimEightBit(PlainText) of its fields.
+  static void StreamText(StringView line, bool hex, std::string& out);
 
  private:
-  std::vector<std::string> DayFiles(std::int64_t time) const;
-
   std::string folder_;
   bool standby_;
+};
+
+// The lines of a time range as ReadRange gives them, read a day at a time: each day file is
+// converted once and its lines are views into that text, so a long range holds one day.
+class CSimReportRange {
+ public:
+  CSimReportRange(const CSimReportLog& log, std::int64_t from, std::int64_t to);
+
+  // The next line (valid until Advance), false at the end of the range.
+  bool Peek(StringView& line);
+  void Advance() { ++next_; }
+
+ private:
+  bool LoadNextDay();
+
+  CSimReportLog log_;
+  std::int64_t from_;
+  std::int64_t to_;
+  std::int64_t day_;                                        // the next day to read
+  String text_;                                             // the current day's files
+  std::vector<std::pair<std::size_t, std::size_t>> lines_;  // offset and length in text_
+  std::size_t next_ = 0;
 };
 
 // The simulated server keeps its texts in UTF-8 and speaks and writes 8-bit text in the code page

@@ -183,7 +183,7 @@ class SimObject final : public platform::IZorLicenseServer {
   }
   HRESULT ReadReportLines(std::uint32_t sessionId, std::int32_t operation, std::int32_t stream,
                           std::uint32_t size, std::uint32_t maxLines,
-                          std::vector<std::string>* lines, std::int32_t* status) override {
+                          platform::ReportLineBatch* lines, std::int32_t* status) override {
     if (generation_ == 1) return platform::E_NOTIMPL;
     return server_.ReadReportLines(generation_, sessionId, operation, stream, size, maxLines, lines,
                                    status);
@@ -611,7 +611,7 @@ void CSimServer::SetReportBatches(bool on) {
 
 HRESULT CSimServer::ReadReportLines(int generation, std::uint32_t session, std::int32_t operation,
                                     std::int32_t stream, std::uint32_t size, std::uint32_t maxLines,
-                                    std::vector<std::string>* lines, std::int32_t* status) {
+                                    platform::ReportLineBatch* lines, std::int32_t* status) {
   if (!reportBatches_) return platform::E_NOTIMPL;
   if (lines == nullptr || status == nullptr) return platform::E_POINTER;
   *status = 0;
@@ -629,7 +629,7 @@ HRESULT CSimServer::ReadReportLines(int generation, std::uint32_t session, std::
       // A line larger than the buffer is left for a call that offers more.
       if (answered > size) return S_OK;
       const auto* bytes = reinterpret_cast<const char*>(buffer.data());
-      lines->emplace_back(bytes, answered);
+      lines->push_back(std::string_view(bytes, answered));
       if (answered == 0 || bytes[0] == 0) return S_OK;
     }
     return S_OK;
@@ -1049,7 +1049,10 @@ std::int32_t CSimServer::Dispatch(int generation, std::uint32_t session, std::in
       }
       if (streams_.size() >= 64) streams_.erase(streams_.begin());  // forgotten streams
       const std::int32_t id = nextStream_++;
-      streams_[id].lines = log_.ReadRange(from, to);
+      Stream& stream = streams_.emplace(id, CSimReportRange(log_, from, to)).first->second;
+      // The first day is read at once, as a server takes the start of the range at the request.
+      StringView first;
+      stream.lines.Peek(first);
       return number(id);
     }
     case 1702: {
@@ -1057,16 +1060,16 @@ std::int32_t CSimServer::Dispatch(int generation, std::uint32_t session, std::in
       if (it == streams_.end()) it = streams_.find(p1);
       if (it == streams_.end()) return kSimBadRequest;
       Stream& stream = it->second;
-      if (stream.next >= stream.lines.size()) {
+      StringView line;
+      if (!stream.lines.Peek(line)) {
         answer->Set("");
         return 0;
       }
-      const SimLogLine& line = stream.lines[stream.next];
       // The texts of the wide form are hex-coded; what stays 8-bit goes in the code page.
-      std::string bytes =
-          SimEightBit(wide ? CSimReportLog::HexText(line) : CSimReportLog::PlainText(line));
+      std::string bytes;
+      CSimReportLog::StreamText(line, wide, bytes);
       // The line is handed out once it fits; a too small buffer asks again for the same line.
-      if (bytes.size() <= input.size()) ++stream.next;
+      if (bytes.size() <= input.size()) stream.lines.Advance();
       answer->Set(std::move(bytes));
       return 0;
     }

@@ -73,7 +73,7 @@ class CSimServer {
   // E_NOTIMPL once batches are turned off.
   platform::HRESULT ReadReportLines(int generation, std::uint32_t session, std::int32_t operation,
                                     std::int32_t stream, std::uint32_t size, std::uint32_t maxLines,
-                                    std::vector<std::string>* lines, std::int32_t* status);
+                                    platform::ReportLineBatch* lines, std::int32_t* status);
   // Whether the report stream is offered in batches too (the default).
   void SetReportBatches(bool on);
 
@@ -84,8 +84,8 @@ class CSimServer {
  private:
   struct Answer;
   struct Stream {
-    std::vector<SimLogLine> lines;
-    std::size_t next = 0;
+    explicit Stream(CSimReportRange range) : lines(std::move(range)) {}
+    CSimReportRange lines;
   };
 
   std::int32_t Dispatch(int generation, std::uint32_t session, std::int32_t operation,
