@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "support/ChildProcess.h"
+#include "support/SimulatedServer.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -188,18 +189,7 @@ class MonitoringE2E : public testing::Test {
 
   // The server file of `name`: its address, and the partner's when there is one.
   void WriteServerFile(const std::string& name, int port, int partnerPort = 0) {
-    const std::string address = "127.0.0.1:" + std::to_string(port);
-    const std::string partner = partnerPort ? "127.0.0.1:" + std::to_string(partnerPort) : "";
-    const std::string text = "[RdsServer]\r\nNetworkAddress=" + address +
-                             "\r\n[ZorPartner]\r\nNetworkAddress=" + partner +
-                             "\r\nIPAddress=" + (partnerPort ? "127.0.0.1" : "") +
-                             "\r\n[LastConnected]\r\nNetworkAddress=" + address + "\r\n";
-    std::string bytes = "\xFF\xFE";
-    for (char c : text) {
-      bytes.push_back(c);
-      bytes.push_back('\0');
-    }
-    dir_.Write("data/SRV-" + name + ".QRV", bytes);
+    zor::test::WriteServerFile(dir_, name, port, partnerPort);
   }
 
   Outcome Check(std::vector<std::string> arguments) {

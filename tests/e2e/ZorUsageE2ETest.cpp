@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "support/ChildProcess.h"
+#include "support/SimulatedServer.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -20,7 +21,6 @@ using namespace std::chrono_literals;
 using zor::test::BuiltProgram;
 using zor::test::RunShell;
 using zor::test::ShellQuote;
-using zor::test::WaitForText;
 
 std::string Read(const fs::path& p) {
   return zor::test::TempDir::Read(p);
@@ -79,28 +79,9 @@ class ZorUsageE2ETest : public ::testing::Test {
 
   // Starts the simulator on a free loopback port and writes its server file; the port or 0.
   int StartServer() {
-    const fs::path out = dir_.path() / "sim.out";
-    shells_.Start("exec " + ShellQuote(simulator_.string()) + " --scenario " +
-                  ShellQuote(dir_.str() + "/scenario.txt") +
-                  " --host 127.0.0.1 --port 0 --role standalone --report-dir " +
-                  ShellQuote(dir_.str() + "/logs") + " >" + ShellQuote(out.string()) + " 2>" +
-                  ShellQuote(dir_.str() + "/sim.err"));
-    if (!WaitForText(out, "\n", 10s)) return 0;
-    const std::string line = Read(out);
-    const std::size_t at = line.find("listening on ");
-    if (at == std::string::npos) return 0;
-    const int port = std::atoi(line.c_str() + at + 13);
-    const std::string address = "127.0.0.1:" + std::to_string(port);
-    const std::string text = "[RdsServer]\r\nNetworkAddress=" + address +
-                             "\r\n[ZorPartner]\r\nNetworkAddress=\r\nIPAddress=\r\n"
-                             "[LastConnected]\r\nNetworkAddress=" +
-                             address + "\r\n";
-    std::string bytes = "\xFF\xFE";
-    for (const char c : text) {
-      bytes.push_back(c);
-      bytes.push_back('\0');
-    }
-    dir_.Write("data/SRV-E2EUSAGE.QRV", bytes);
+    const int port =
+        zor::test::StartSimulator(shells_, simulator_, dir_, "sim", "--role standalone");
+    if (port != 0) zor::test::WriteServerFile(dir_, "E2EUSAGE", port);
     return port;
   }
 
