@@ -5,6 +5,7 @@
 // check; 3 no language module. Monitor mode ends with 0.
 #include "app/ZorMonitorApp.h"
 #include "app/ZorMonitorRunModes.h"
+#include "platform/HeapTuning.h"
 #include "platform/rpc/GrpcTransport.h"
 #include "ui/MonitorWindow.h"
 #include "zormonitor_usage.h"
@@ -14,6 +15,7 @@ int main(int argc, char** argv) {
   if (const auto answered = zor::AnswerUsageSwitches(argc, argv, zor::kProgramUsage)) {
     return *answered;
   }
+  zor::platform::KeepLargeBlocksForReuse();
   // Servers that are not in this process are reached over gRPC.
   zor::platform::InstallGrpcTransport();
   zor::CZorMonitorApp& app = zor::CZorMonitorApp::Instance();

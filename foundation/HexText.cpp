@@ -29,14 +29,20 @@ std::string EncodeHexUtf16(StringView text) {
 
 String DecodeHexUtf16(std::string_view hex) {
   String out;
-  out.reserve(hex.size() / 4);
+  DecodeHexUtf16(hex, out);
+  return out;
+}
+
+void DecodeHexUtf16(std::string_view hex, String& out) {
+  out.resize(hex.size() / 4);
+  std::size_t n = 0;
   for (std::size_t i = 0; i + 4 <= hex.size(); i += 4) {
     int d[4];
     for (int k = 0; k < 4; ++k) d[k] = HexDigit(hex[i + k]);
     auto unit = static_cast<char16_t>((d[0] << 4 | d[1]) | (d[2] << 4 | d[3]) << 8);
-    if (unit != 0) out.push_back(unit);
+    if (unit != 0) out[n++] = unit;
   }
-  return out;
+  out.resize(n);
 }
 
 }  // namespace zor

@@ -12,5 +12,7 @@ std::string EncodeHexUtf16(StringView text);
 // Stops at the first incomplete group; a character that is not a hexadecimal digit counts as 0,
 // and a group that decodes to 0 adds nothing.
 String DecodeHexUtf16(std::string_view hex);
+// The same into `out`, whose storage is kept for the next text.
+void DecodeHexUtf16(std::string_view hex, String& out);
 
 }  // namespace zor

@@ -197,6 +197,17 @@ bool ReportLineBatch::Append(std::string&& bytes, std::span<const std::uint32_t>
   return true;
 }
 
+void ReportLineBatch::Append(ReportLineBatch&& other) {
+  if (ends_.empty()) {
+    *this = std::move(other);
+    return;
+  }
+  const std::size_t shift = bytes_.size();
+  bytes_.append(other.bytes_);
+  ends_.reserve(ends_.size() + other.ends_.size());
+  for (const std::size_t end : other.ends_) ends_.push_back(shift + end);
+}
+
 void ReportLineBatch::Truncate(std::size_t count) {
   if (count >= ends_.size()) return;
   bytes_.resize(count == 0 ? 0 : ends_[count - 1]);

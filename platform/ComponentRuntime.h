@@ -230,6 +230,8 @@ class ReportLineBatch {
   // Lines given as their bytes one after the other and their lengths; false, and nothing added,
   // when the lengths do not add up to the bytes. The bytes are taken over when the batch is empty.
   bool Append(std::string&& bytes, std::span<const std::uint32_t> lengths);
+  // Every line of `other`, after these; its bytes are taken over when this batch is empty.
+  void Append(ReportLineBatch&& other);
   // Keeps the first `count` lines.
   void Truncate(std::size_t count);
   void clear() {
@@ -282,6 +284,8 @@ class IZorLicenseServer {
   // The answers are appended to `lines` as Call would write them. The run ends early after an
   // empty answer (the stream's end), before an answer larger than `size`, and at a status other
   // than 0 (in `status`). E_NOTIMPL where the server answers one line per call only.
+  // A remote proxy may ask for the next run of a stream while the caller works on this one: a
+  // caller that stops reading a stream before its end ends it (operation 1703).
   virtual HRESULT ReadReportLines(std::uint32_t sessionId, std::int32_t operation,
                                   std::int32_t stream, std::uint32_t size, std::uint32_t maxLines,
                                   ReportLineBatch* lines, std::int32_t* status);

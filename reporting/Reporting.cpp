@@ -141,18 +141,28 @@ std::int32_t CReporting::ReadStream(const DateTimeValue& from, const DateTimeVal
   status = opened;
   if (opened == 0) {
     CReportRecord record;
+    std::string_view rest;
     // A line as the server answered it: false at the end of the stream, or when the user stopped
     // the run.
     bool givenUp = false;
     auto take = [&](std::string_view bytes) {
       const std::string_view text = AnswerText(bytes);
       if (text.empty()) return false;
-      const bool parsed =
-          hexLines ? record.ParseAnsiLine(text) : record.ParseLine(FromEightBit(text), 15);
-      if (parsed) {
+      if (!hexLines) {
+        if (record.ParseLine(FromEightBit(text), 15)) {
+          if (sink_ != nullptr) {
+            (*sink_)(record, streamLogSource_);
+          } else {
+            AddRecord(record, streamLogSource_);
+          }
+        }
+      } else if (record.ParseAnsiLineHead(text, rest)) {
+        // Most lines of a filtered report are passed over on their leading fields.
         if (sink_ != nullptr) {
+          record.ParseAnsiLineRest(rest);
           (*sink_)(record, streamLogSource_);
-        } else {
+        } else if (!PassRecordOver(record)) {
+          record.ParseAnsiLineRest(rest);
           AddRecord(record, streamLogSource_);
         }
       }

@@ -200,12 +200,16 @@ bool CReportingBase::SummaryWritesLogRows() const {
 // ---------------------------------------------------------------------------------------------
 // Collecting
 
+bool CReportingBase::PassRecordOver(const CReportRecord& record) {
+  if (record.user.empty() || !record.timestamp.IsValid()) return true;
+  if (!NameFiltersRefuse(record.user, record.domain, record.computer)) return false;
+  LeaveOut(record.action);
+  return true;
+}
+
 bool CReportingBase::AddRecord(const CReportRecord& record, std::int32_t logSource) {
   if (record.user.empty() || !record.timestamp.IsValid()) return false;
-  if (NameFiltersRefuse(record.user, record.domain, record.computer)) {
-    LeaveOut(record.action);
-    return true;
-  }
+  if (PassRecordOver(record)) return true;
   events_.FillNext(record, logSource);
   PlaceEvent();
   return true;

@@ -90,6 +90,10 @@ class CReportingBase {
   // --- Collecting ---
   // Turns a record into an event and places it (false for a record without user or time).
   bool AddRecord(const CReportRecord& record, std::int32_t logSource);
+  // For a record of which only the leading fields are read: true when it is done with, either
+  // left out by the name filters or dropped for want of a user or time (AddRecord would not take
+  // it); false when the rest of its line is needed to add it.
+  bool PassRecordOver(const CReportRecord& record);
   void ClearEvents();
   void ClearPackets();
   // Every day file of the range from every set folder. 0 when a file was read, else 1.

@@ -202,13 +202,13 @@ void ReadAnsiField(CReportRecord& r, int index, std::string_view f) {
       ReadTime(r, f);
       break;
     case 3:
-      r.user = DecodeHexUtf16(f);
+      DecodeHexUtf16(f, r.user);
       break;
     case 4:
-      r.domain = DecodeHexUtf16(f);
+      DecodeHexUtf16(f, r.domain);
       break;
     case 5:
-      r.computer = DecodeHexUtf16(f);
+      DecodeHexUtf16(f, r.computer);
       break;
     case 6:
       r.userId = Number(f);
@@ -226,7 +226,7 @@ void ReadAnsiField(CReportRecord& r, int index, std::string_view f) {
       ReadPoolField(r, f);
       break;
     case 11:
-      r.bundle = DecodeHexUtf16(f);
+      DecodeHexUtf16(f, r.bundle);
       TrimSpaces(r.bundle);
       break;
     case 12:
@@ -445,6 +445,21 @@ bool CReportRecord::ParseAnsiLine(std::string_view line) {
   if (line.empty() || line.front() != '#') return false;
   ReadFields(*this, line, 0, kFieldCount, ReadAnsiField);
   return true;
+}
+
+bool CReportRecord::ParseAnsiLineHead(std::string_view line, std::string_view& rest) {
+  Reset();
+  rest = std::string_view();
+  std::size_t nul = line.find('\0');
+  if (nul != std::string_view::npos) line = line.substr(0, nul);
+  if (line.empty() || line.front() != '#') return false;
+  const std::size_t pos = ReadFields(*this, line, 0, kLeadingFields, ReadAnsiField);
+  if (pos != std::string_view::npos) rest = line.substr(pos);
+  return true;
+}
+
+void CReportRecord::ParseAnsiLineRest(std::string_view rest) {
+  if (!rest.empty()) ReadFields(*this, rest, kLeadingFields, kFieldCount, ReadAnsiField);
 }
 
 bool CReportRecord::ParseAnsiLine(char* line) {

@@ -58,6 +58,10 @@ class CReportRecord {
   bool ParseAnsiLine(char* line);
   // The same without touching the text; the line ends at its first NUL or at the end of the view.
   bool ParseAnsiLine(std::string_view line);
+  // ParseAnsiLine in two steps: the kLeadingFields fields, with `rest` the text of the others
+  // (empty when the line has no more), and then, for a line that is taken, that text.
+  bool ParseAnsiLineHead(std::string_view line, std::string_view& rest);
+  void ParseAnsiLineRest(std::string_view rest);
 
   // Parses a UTF-16 line, reading at most `maxFields` fields. An empty field keeps its place, as
   // in the 8-bit form. False, with the record reset, when the line does not begin with "#".

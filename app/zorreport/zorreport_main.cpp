@@ -16,12 +16,14 @@
 #include "app/zorreport/ZorReportRun.h"
 #include "foundation/DateTime.h"
 #include "foundation/FileName.h"
+#include "platform/HeapTuning.h"
 #include "platform/UserInteraction.h"
 #include "zorreport_usage.h"
 
 int main(int argc, char** argv) {
   using namespace zor;
   if (const auto answered = AnswerUsageSwitches(argc, argv, kProgramUsage)) return *answered;
+  platform::KeepLargeBlocksForReuse();
   // The locale and the installation's directories first, as the command line is 8-bit text.
   BeginProgramStart();
 

@@ -8,6 +8,7 @@
 #include "app/zorusage/ZorUsageRun.h"
 #include "foundation/DateTime.h"
 #include "foundation/FileName.h"
+#include "platform/HeapTuning.h"
 #include "platform/UserInteraction.h"
 #include "platform/rpc/GrpcTransport.h"
 #include "server/MonitorManagerCL.h"
@@ -16,6 +17,7 @@
 int main(int argc, char** argv) {
   using namespace zor;
   if (const auto answered = AnswerUsageSwitches(argc, argv, kProgramUsage)) return *answered;
+  platform::KeepLargeBlocksForReuse();
   BeginProgramStart();
   platform::InstallGrpcTransport();
 

@@ -5,6 +5,9 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <future>
+#include <mutex>
+#include <optional>
 
 #include "platform/ClientProxy.h"
 #include "platform/Diagnostics.h"
@@ -66,6 +69,7 @@ class GrpcProxy final : public ClientProxy {
         deadline_(deadline) {}
 
   ~GrpcProxy() override {
+    DropReadAhead(true);
     grpc::ClientContext context;
     context.set_deadline(std::chrono::system_clock::now() + std::min(deadline_, kReleaseDeadline));
     wire::ReleaseRequest request;
@@ -188,20 +192,73 @@ class GrpcProxy final : public ClientProxy {
                           std::uint32_t size, std::uint32_t maxLines, ReportLineBatch* lines,
                           std::int32_t* status) override {
     if (lines == nullptr || status == nullptr) return E_POINTER;
+    const LinesQuestion question{sessionId, operation, stream, size, maxLines};
+    LinesAnswer answer;
+    {
+      std::lock_guard lock(readAheadMutex_);
+      if (readAhead_ && readAhead_->question == question) {
+        ReadAhead taken = std::move(*readAhead_);
+        readAhead_.reset();
+        answer = taken.answer.get();
+      } else {
+        DropReadAhead(false);
+        answer = FetchLines(question, std::make_shared<grpc::ClientContext>());
+      }
+      // The stream goes on: its next run is asked for now, so that the host makes it and the
+      // transport carries it while the caller reads this one.
+      if (answer.hr == S_OK && answer.status == 0 && answer.lines.size() == maxLines &&
+          !EndsStream(answer.lines.back())) {
+        auto context = std::make_shared<grpc::ClientContext>();
+        readAhead_.emplace(
+            ReadAhead{question, context, std::async(std::launch::async, [this, question, context] {
+                        return FetchLines(question, context);
+                      })});
+      }
+    }
+    lines->Append(std::move(answer.lines));
+    *status = answer.status;
+    return answer.hr;
+  }
+
+ private:
+  // What a run of report lines was asked with.
+  struct LinesQuestion {
+    std::uint32_t sessionId;
+    std::int32_t operation;
+    std::int32_t stream;
+    std::uint32_t size;
+    std::uint32_t maxLines;
+    bool operator==(const LinesQuestion&) const = default;
+  };
+  struct LinesAnswer {
+    HRESULT hr = S_OK;
+    std::int32_t status = 0;
+    ReportLineBatch lines;
+  };
+  // The next run of a stream, asked for before the caller asks.
+  struct ReadAhead {
+    LinesQuestion question;
+    std::shared_ptr<grpc::ClientContext> context;
+    std::future<LinesAnswer> answer;
+  };
+
+  // An empty answer, or one that starts with its NUL, is the end of the stream.
+  static bool EndsStream(std::string_view line) { return line.empty() || line.front() == '\0'; }
+
+  LinesAnswer FetchLines(const LinesQuestion& question,
+                         const std::shared_ptr<grpc::ClientContext>& context) {
     wire::ReportLinesRequest request;
     request.set_handle(handle_);
-    request.set_session_id(sessionId);
-    request.set_operation(operation);
-    request.set_stream(stream);
-    request.set_size(size);
-    request.set_max_lines(maxLines);
+    request.set_session_id(question.sessionId);
+    request.set_operation(question.operation);
+    request.set_stream(question.stream);
+    request.set_size(question.size);
+    request.set_max_lines(question.maxLines);
     request.set_packed(true);
-    grpc::ClientContext context;
-    context.set_deadline(std::chrono::system_clock::now() + deadline_);
-    auto reader = stub_->ReadReportLines(&context, request);
+    context->set_deadline(std::chrono::system_clock::now() + deadline_);
+    auto reader = stub_->ReadReportLines(context.get(), request);
     wire::ReportLinesReply reply;
-    HRESULT answered = S_OK;
-    std::int32_t answeredStatus = 0;
+    LinesAnswer answer;
     std::size_t received = 0;
     bool unsound = false;
     while (reader->Read(&reply)) {
@@ -209,32 +266,54 @@ class GrpcProxy final : public ClientProxy {
                   static_cast<std::size_t>(reply.line_lengths_size());
       // More lines than asked for, or lengths that do not match the bytes, are no answer of a
       // sound server.
-      unsound = received > maxLines ||
-                !lines->Append(std::move(*reply.mutable_packed_lines()),
-                               std::span<const std::uint32_t>(reply.line_lengths().data(),
-                                                              reply.line_lengths().size()));
+      unsound = received > question.maxLines ||
+                !answer.lines.Append(std::move(*reply.mutable_packed_lines()),
+                                     std::span<const std::uint32_t>(reply.line_lengths().data(),
+                                                                    reply.line_lengths().size()));
       if (unsound) {
-        context.TryCancel();
+        context->TryCancel();
         break;
       }
-      for (const auto& line : reply.lines()) lines->push_back(line);
-      answered = reply.hresult();
-      answeredStatus = reply.status();
+      for (const auto& line : reply.lines()) answer.lines.push_back(line);
+      answer.hr = reply.hresult();
+      answer.status = reply.status();
     }
     const HRESULT hr = HresultFromStatus(reader->Finish());
-    if (hr != S_OK) return hr;
-    if (unsound) return E_FAIL;
-    *status = answeredStatus;
-    return answered;
+    if (hr != S_OK || unsound) {
+      answer.lines.clear();
+      answer.status = 0;
+      answer.hr = hr != S_OK ? hr : E_FAIL;
+    }
+    return answer;
   }
 
- private:
+  // Waits for a run read ahead and forgets it; `cancel` first stops it where it stands. Its lines
+  // are lost to the caller, who asked for something else or is done with the object.
+  void DropReadAhead(bool cancel) {
+    if (!readAhead_) return;
+    ReadAhead dropped = std::move(*readAhead_);
+    readAhead_.reset();
+    if (cancel) dropped.context->TryCancel();
+    try {
+      dropped.answer.get();
+    } catch (const std::bad_alloc&) {  // nobody takes the lines
+    }
+  }
+
+  // A run read ahead is finished before any other call goes out, so that the host sees this
+  // caller's calls one at a time, in the order they were made; its lines wait for the caller.
+  void SettleReadAhead() {
+    std::lock_guard lock(readAheadMutex_);
+    if (readAhead_) readAhead_->answer.wait();
+  }
+
   // One unary call under the deadline; the transport's failure as an HRESULT, else S_OK and the
   // reply (whose own hresult the caller answers).
   template <typename Request, typename Reply>
   HRESULT Invoke(grpc::Status (wire::ZorComponentHost::Stub::*method)(grpc::ClientContext*,
                                                                       const Request&, Reply*),
                  const Request& request, Reply* reply) {
+    SettleReadAhead();
     grpc::ClientContext context;
     context.set_deadline(std::chrono::system_clock::now() + deadline_);
     return HresultFromStatus(((*stub_).*method)(&context, request, reply));
@@ -244,6 +323,8 @@ class GrpcProxy final : public ClientProxy {
   std::unique_ptr<wire::ZorComponentHost::Stub> stub_;
   std::uint64_t handle_;
   std::chrono::milliseconds deadline_;
+  std::mutex readAheadMutex_;
+  std::optional<ReadAhead> readAhead_;
 };
 
 class GrpcActivator final : public IRemoteActivator {

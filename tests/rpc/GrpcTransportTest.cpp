@@ -50,6 +50,10 @@ class EchoServer : public IZorLicenseServer {
       std::unique_lock lock(mutex);
       gateChanged.wait(lock, [this] { return gateOpen; });
     }
+    {
+      std::lock_guard lock(mutex);
+      calls.push_back("call " + std::to_string(operation));
+    }
     seen = std::to_string(sessionId) + " " + std::to_string(operation) + " " +
            std::to_string(parameter1) + " " + std::to_string(parameter2) + " " +
            std::to_string(*value) + " " + std::string(buffer.begin(), buffer.end());
@@ -78,6 +82,20 @@ class EchoServer : public IZorLicenseServer {
                           std::uint32_t size, std::uint32_t maxLines, ReportLineBatch* lines,
                           std::int32_t* status) override {
     if (!batches) return E_NOTIMPL;
+    if (streamLength) {
+      std::lock_guard lock(mutex);
+      const int first = streamNext;
+      for (std::uint32_t i = 0; i < maxLines; ++i) {
+        if (streamNext == *streamLength) {
+          lines->push_back("");
+          break;
+        }
+        lines->push_back("line " + std::to_string(streamNext++));
+      }
+      calls.push_back("lines " + std::to_string(first) + "-" + std::to_string(streamNext));
+      *status = 0;
+      return S_OK;
+    }
     seen =
         std::to_string(sessionId) + " " + std::to_string(operation) + " " + std::to_string(stream);
     if (lineSizes) {
@@ -111,6 +129,11 @@ class EchoServer : public IZorLicenseServer {
   bool batches = true;
   // When set, ReadReportLines answers lines of these sizes instead.
   std::optional<std::vector<std::size_t>> lineSizes;
+  // When set, ReadReportLines hands out a stream of this many lines and its empty end, and
+  // `calls` tells the runs and calls in the order the server took them.
+  std::optional<int> streamLength;
+  int streamNext = 0;
+  std::vector<std::string> calls;
   std::mutex mutex;
   std::condition_variable gateChanged;
   bool gateOpen = false;
@@ -266,6 +289,50 @@ TEST_F(GrpcTransportTest, ReportLinesKeepTheirBytesAcrossReplies) {
   }
 }
 
+// While the caller reads a run of the stream, the next run is on its way: the caller still gets
+// every line once and in order, the server takes the calls one at a time in the caller's order,
+// and a caller that stops early is not held up by a run it no longer wants.
+TEST_F(GrpcTransportTest, TheNextRunOfAStreamIsReadAheadInOrder) {
+  StartServer({3});
+  UseTransport();
+  std::shared_ptr<IZorLicenseServer> object;
+  ASSERT_EQ(Create(3, &object), S_OK);
+  echo_->streamLength = 25;
+  ReportLineBatch lines;
+  std::int32_t status = -1;
+  ASSERT_EQ(object->ReadReportLines(4711, 11702, 3, 100, 10, &lines, &status), S_OK);
+  ASSERT_EQ(lines.size(), 10u);
+  // A call of the caller's own goes out after the run read ahead.
+  std::vector<std::uint8_t> buffer(8, 0);
+  std::uint32_t size = 8;
+  std::int32_t value = 0;
+  ASSERT_EQ(object->Call(4711, 3003, 0, 0, &value, buffer, &size, &status), S_OK);
+  while (lines.empty() || !lines.back().empty()) {
+    ASSERT_EQ(object->ReadReportLines(4711, 11702, 3, 100, 10, &lines, &status), S_OK);
+    ASSERT_EQ(status, 0);
+  }
+  ASSERT_EQ(lines.size(), 26u);
+  for (int i = 0; i < 25; ++i) ASSERT_EQ(lines[i], "line " + std::to_string(i));
+  {
+    std::lock_guard lock(echo_->mutex);
+    // After the run with the end no further run is asked for.
+    EXPECT_EQ(echo_->calls,
+              (std::vector<std::string>{"lines 0-10", "lines 10-20", "call 3003", "lines 20-25"}));
+  }
+
+  // A caller that asks for another stream gets none of the lines read ahead for the first; one
+  // that lets go of the object while a run is on its way is not held up by it.
+  echo_->streamLength = 1000;
+  echo_->streamNext = 0;
+  lines.clear();
+  ASSERT_EQ(object->ReadReportLines(4711, 11702, 3, 100, 10, &lines, &status), S_OK);
+  lines.clear();
+  ASSERT_EQ(object->ReadReportLines(4711, 11702, 4, 100, 5, &lines, &status), S_OK);
+  ASSERT_EQ(lines.size(), 5u);
+  EXPECT_EQ(lines[0], "line 20");
+  object.reset();
+}
+
 TEST(ReportLineBatchTest, TakesPackedLinesOnlyWhenTheLengthsMatchTheBytes) {
   ReportLineBatch lines;
   lines.push_back("one");
@@ -283,6 +350,18 @@ TEST(ReportLineBatchTest, TakesPackedLinesOnlyWhenTheLengthsMatchTheBytes) {
   lines.Truncate(2);
   ASSERT_EQ(lines.size(), 2u);
   EXPECT_EQ(lines.back(), "two");
+
+  ReportLineBatch more;
+  more.push_back("three");
+  more.push_back("");
+  lines.Append(std::move(more));
+  ASSERT_EQ(lines.size(), 4u);
+  EXPECT_EQ(lines[2], "three");
+  EXPECT_EQ(lines[3], "");
+  ReportLineBatch empty;
+  empty.Append(std::move(lines));
+  ASSERT_EQ(empty.size(), 4u);
+  EXPECT_EQ(empty[0], "one");
 }
 
 TEST_F(GrpcTransportTest, ActivationFailuresArriveAsTheirHresults) {

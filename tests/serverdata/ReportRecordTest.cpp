@@ -283,6 +283,15 @@ TEST_P(ReportRecordLineTest, BothFormsGiveTheSameRecord) {
   EXPECT_TRUE(record.ParseAnsiLine(std::string_view(ansi)));
   EXPECT_EQ(record, c.expected) << "8-bit view: " << ansi;
 
+  // The 8-bit form in two steps, the rest read on the record the first step left.
+  std::string_view ansiRest;
+  EXPECT_TRUE(record.ParseAnsiLineHead(ansi, ansiRest));
+  CReportRecord ansiHead = c.expected;
+  CopyFieldsFrom(ansiHead, CReportRecord(), CReportRecord::kLeadingFields);
+  EXPECT_EQ(record, ansiHead) << "8-bit first step: " << ansi;
+  record.ParseAnsiLineRest(ansiRest);
+  EXPECT_EQ(record, c.expected) << "8-bit in two steps: " << ansi;
+
   EXPECT_TRUE(record.ParseAnsiLine(ansi.data()));
   EXPECT_EQ(record, c.expected) << "8-bit in place: " << ansi;
 

@@ -20,6 +20,7 @@
 
 #include "foundation/CodePage.h"
 #include "platform/FileSystem.h"
+#include "platform/HeapTuning.h"
 #include "platform/rpc/GrpcComponentServer.h"
 #include "platform/rpc/GrpcTransport.h"
 #include "tools/simulator/SimServer.h"
@@ -73,6 +74,7 @@ int main(int argc, char** argv) {
   if (const auto answered = zor::AnswerUsageSwitches(argc, argv, zor::kProgramUsage)) {
     return *answered;
   }
+  zor::platform::KeepLargeBlocksForReuse();
   std::string scenarioFile, host = "127.0.0.1", logFile, reportDir, generations, partner;
   std::string tlsCert, tlsKey, role;
   bool reportBatches = true;
