@@ -15,4 +15,10 @@ void KeepLargeBlocksForReuse() {
 #endif
 }
 
+void ShareOneHeapAcrossThreads() {
+#if defined(M_ARENA_MAX)
+  mallopt(M_ARENA_MAX, 1);
+#endif
+}
+
 }  // namespace zor::platform

@@ -495,6 +495,44 @@ TEST_F(SimServerTest, TheReportStreamHandsOutTheLinesOfTheRange) {
             std::string::npos);
 }
 
+// Runs of stream lines are the answers the line question gives one call at a time: in both
+// forms, with a name outside ASCII, and with a line too large for the room offered, whether each
+// line goes through a call of its own (a question log is kept) or the run is read at once.
+TEST_F(SimServerTest, RunsOfStreamLinesAreTheAnswersOfOneCallEach) {
+  std::string scenario = kScenario;
+  scenario.replace(scenario.find("user = user1"), 12, "user = m\xC3\xBCller");
+  Start(scenario);
+  CSimServer quiet(ParseScenario(scenario), dir_.str(), nullptr, [this] { return now_; });
+  const std::string range = "11.12.2024 00:00:00-12.12.2024 23:59:59";
+  auto read = [&](CSimServer& server, std::int32_t operation, std::uint32_t size) {
+    std::vector<std::uint8_t> input(range.begin(), range.end());
+    input.push_back(0);
+    std::uint32_t inputSize = static_cast<std::uint32_t>(input.size());
+    std::int32_t stream = 0;
+    std::int32_t status = -1;
+    EXPECT_EQ(server.Call(3, 1, 1701, static_cast<std::int32_t>(input.size()), 0, &stream, input,
+                          &inputSize, &status),
+              S_OK);
+    EXPECT_EQ(status, 0);
+    platform::ReportLineBatch lines;
+    EXPECT_EQ(server.ReadReportLines(3, 1, operation, stream, size, 2, &lines, &status), S_OK);
+    EXPECT_EQ(server.ReadReportLines(3, 1, operation, stream, size, 100, &lines, &status), S_OK);
+    EXPECT_EQ(status, 0);
+    std::vector<std::string> texts;
+    for (std::size_t i = 0; i < lines.size(); ++i) texts.emplace_back(lines[i]);
+    return texts;
+  };
+  for (const std::int32_t operation : {1702, 11702}) {
+    SCOPED_TRACE(operation);
+    const std::vector<std::string> oneByOne = read(*server_, operation, 2048);
+    ASSERT_EQ(oneByOne.size(), 4u);
+    EXPECT_EQ(oneByOne.back(), "");
+    EXPECT_EQ(read(quiet, operation, 2048), oneByOne);
+    EXPECT_EQ(read(quiet, operation, 40), read(*server_, operation, 40));
+  }
+  EXPECT_NE(QuestionLog().find("operation=11702"), std::string::npos);
+}
+
 // The 8-bit texts a server sends and receives are in the code page of its computer: Windows-1252
 // unless --codepage names another. The scenario's UTF-8 texts go out in it, and come back from it.
 TEST_F(SimServerTest, EightBitTextsAreInTheCodePage) {

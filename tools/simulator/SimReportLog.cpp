@@ -264,6 +264,29 @@ std::string CSimReportLog::HexText(const SimLogLine& line) {
 
 void CSimReportLog::StreamText(StringView line, bool hex, std::string& out) {
   out.clear();
+  // A line of ASCII, as nearly all are, is written in one walk; any other goes field by field
+  // through the code page.
+  char16_t all = 0;
+  for (const char16_t c : line) all |= c;
+  if (all < 0x80) {
+    static constexpr char kDigits[] = "0123456789ABCDEF";
+    out.resize(line.size() * (hex ? 4 : 1));
+    char* p = out.data();
+    int field = 0;
+    for (const char16_t c : line) {
+      if (c == u'\t') ++field;
+      if (hex && c != u'\t' && (field == 3 || field == 4 || field == 5 || field == 11)) {
+        *p++ = kDigits[(c >> 4) & 15];
+        *p++ = kDigits[c & 15];
+        *p++ = '0';
+        *p++ = '0';
+      } else {
+        *p++ = static_cast<char>(c);
+      }
+    }
+    out.resize(static_cast<std::size_t>(p - out.data()));
+    return;
+  }
   out.reserve(line.size() * 2);
   if (!hex) {
     AppendEightBit(line, out);
@@ -349,6 +372,10 @@ bool CSimReportRange::LoadNextDay() {
     if (!ReadDayText(path, text_)) continue;
     // Lines end at LF, a CR before it is dropped; the file's end ends a line too.
     const StringView all(text_);
+    // The lines of a day share their date: its midnight is worked out once.
+    StringView lastDate;
+    bool lastDateValid = false;
+    std::int64_t midnight = 0;
     for (std::size_t start = begin; start < all.size();) {
       std::size_t end = all.find(u'\n', start);
       if (end == StringView::npos) end = all.size();
@@ -363,13 +390,17 @@ bool CSimReportRange::LoadNextDay() {
       const std::size_t tab2 = text.find(u'\t', tab1 + 1);
       if (tab2 == StringView::npos) continue;
       const std::size_t tab3 = text.find(u'\t', tab2 + 1);
-      std::int64_t time = 0;
-      if (!FieldsTime(
-              text.substr(tab1 + 1, tab2 - tab1 - 1),
-              text.substr(tab2 + 1, tab3 == StringView::npos ? StringView::npos : tab3 - tab2 - 1),
-              &time)) {
-        continue;
+      const StringView date = text.substr(tab1 + 1, tab2 - tab1 - 1);
+      if (lastDate.data() == nullptr || date != lastDate) {
+        lastDate = date;
+        lastDateValid = FieldsTime(date, StringView(u"0:0:0"), &midnight);
       }
+      int h = 0, mi = 0, sec = 0;
+      const StringView clock =
+          text.substr(tab2 + 1, tab3 == StringView::npos ? StringView::npos : tab3 - tab2 - 1);
+      if (!lastDateValid || ScanTriple(clock, u':', &h, &mi, &sec) < 2) continue;
+      // As timegm has it: a clock past its ranges runs on into the next day.
+      const std::int64_t time = midnight + std::int64_t{h} * 3600 + std::int64_t{mi} * 60 + sec;
       if (time >= from_ && time <= to_) lines_.emplace_back(text.data() - all.data(), length);
     }
   }

@@ -615,10 +615,13 @@ HRESULT CSimServer::ReadReportLines(int generation, std::uint32_t session, std::
   if (!reportBatches_) return platform::E_NOTIMPL;
   if (lines == nullptr || status == nullptr) return platform::E_POINTER;
   *status = 0;
+  const std::size_t before = lines->size();
+  if (ReadStreamLinesAtOnce(generation, operation, stream, size, maxLines, *lines)) {
+    return S_OK;
+  }
   // Each line is the answer of one call, with all that goes with a call (busy answers, the
   // question log line).
   std::vector<std::uint8_t> buffer(size);
-  const std::size_t before = lines->size();
   auto read = [&]() -> HRESULT {
     for (std::uint32_t i = 0; i < maxLines; ++i) {
       std::int32_t value = stream;
@@ -638,6 +641,36 @@ HRESULT CSimServer::ReadReportLines(int generation, std::uint32_t session, std::
   Log("report lines operation=" + std::to_string(operation) + " stream=" + std::to_string(stream) +
       " -> lines=" + std::to_string(lines->size() - before) + " status=" + std::to_string(*status));
   return hr;
+}
+
+bool CSimServer::ReadStreamLinesAtOnce(int generation, std::int32_t operation, std::int32_t stream,
+                                       std::uint32_t size, std::uint32_t maxLines,
+                                       platform::ReportLineBatch& lines) {
+  const bool wide = operation == 11702;
+  if (operation != 1702 && !wide) return false;
+  std::lock_guard lock(mutex_);
+  if (logFile_ != nullptr || s_.busyCalls > 0 ||
+      (s_.delayOperation == operation && s_.delayMilliseconds > 0)) {
+    return false;
+  }
+  if ((wide && (generation != 3 || !WideAccepted())) || !IsActive()) return false;
+  const auto it = streams_.find(stream);
+  if (it == streams_.end()) return false;
+  CSimReportRange& range = it->second.lines;
+  std::string bytes;
+  for (std::uint32_t i = 0; i < maxLines; ++i) {
+    StringView line;
+    if (!range.Peek(line)) {
+      lines.push_back(std::string_view());
+      break;
+    }
+    CSimReportLog::StreamText(line, wide, bytes);
+    // A line larger than the buffer is left for a call that offers more.
+    if (bytes.size() > size) break;
+    range.Advance();
+    lines.push_back(bytes);
+  }
+  return true;
 }
 
 HRESULT CSimServer::Call(int generation, std::uint32_t session, std::int32_t operation,

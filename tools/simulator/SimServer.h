@@ -91,6 +91,12 @@ class CSimServer {
   std::int32_t Dispatch(int generation, std::uint32_t session, std::int32_t operation,
                         std::int32_t parameter1, std::int32_t parameter2, std::int32_t* value,
                         std::span<const std::uint8_t> input, Answer* answer);
+  // ReadReportLines without a call per line, where each call would only hand out the stream's
+  // next line: no question log, no busy or slow answers pending, a server that answers. False,
+  // and nothing read, where a call per line is needed.
+  bool ReadStreamLinesAtOnce(int generation, std::int32_t operation, std::int32_t stream,
+                             std::uint32_t size, std::uint32_t maxLines,
+                             platform::ReportLineBatch& lines);
   bool IsActive();
   bool WideAccepted() const;
   SimConnection* FindConnection(std::int32_t id);

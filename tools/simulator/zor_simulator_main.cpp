@@ -75,6 +75,7 @@ int main(int argc, char** argv) {
     return *answered;
   }
   zor::platform::KeepLargeBlocksForReuse();
+  zor::platform::ShareOneHeapAcrossThreads();
   std::string scenarioFile, host = "127.0.0.1", logFile, reportDir, generations, partner;
   std::string tlsCert, tlsKey, role;
   bool reportBatches = true;
