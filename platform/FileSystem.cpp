@@ -255,14 +255,17 @@ int ReadWholeFile(const std::string& path, std::string& bytes, std::size_t limit
   // A file may grow while it is read: read on until the end, within the limit.
   for (;;) {
     if (have == data.size()) {
-      if (data.size() >= limit) {
-        char probe;
-        std::size_t got = 0;
-        if ((rc = files.Read(fd, &probe, 1, got)) != 0) return rc;
-        if (got != 0) return EFBIG;
-        break;
-      }
-      data.resize(std::min(limit, std::max<std::size_t>(data.size() * 2, 4096)));
+      // Nearly every file ends where its size said: a small read tells so before the buffer
+      // grows (and is filled) for more.
+      char probe[4096];
+      std::size_t got = 0;
+      if ((rc = files.Read(fd, probe, sizeof probe, got)) != 0) return rc;
+      if (got == 0) break;
+      if (got > limit - have) return EFBIG;
+      data.resize(std::min(limit, std::max<std::size_t>({data.size() * 2, have + got, 4096})));
+      std::memcpy(data.data() + have, probe, got);
+      have += got;
+      continue;
     }
     std::size_t got = 0;
     if ((rc = files.Read(fd, data.data() + have, data.size() - have, got)) != 0) return rc;

@@ -54,6 +54,13 @@ TEST_F(FileSystemTest, ReadWholeFileKeepsToItsLimit) {
   EXPECT_EQ(bytes.size(), 100u);
   EXPECT_EQ(ReadWholeFile(Path("f"), bytes, 99), EFBIG);
   EXPECT_TRUE(bytes.empty());
+
+  // A file whose size tells nothing of its text, as those under /proc, is read to its end: the
+  // memory map of a test program runs over several small reads.
+  ASSERT_EQ(ReadWholeFile("/proc/self/maps", bytes, 1 << 24), 0);
+  EXPECT_GT(bytes.size(), 4096u);
+  EXPECT_EQ(bytes.back(), '\n');
+  EXPECT_EQ(ReadWholeFile("/proc/self/maps", bytes, 5000), EFBIG);
 }
 
 TEST_F(FileSystemTest, ReplacingALinkReplacesTheLinkNotItsTarget) {
