@@ -1,13 +1,22 @@
 #include "foundation/HexText.h"
 
+#include <array>
+#include <cstdint>
+
 namespace zor {
 namespace {
 
-int HexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return 0;  // any other character counts as the digit 0
+// The value of each byte as a hexadecimal digit; any other character counts as the digit 0.
+constexpr std::array<std::uint8_t, 256> kDigitValues = [] {
+  std::array<std::uint8_t, 256> values{};
+  for (int c = '0'; c <= '9'; ++c) values[c] = static_cast<std::uint8_t>(c - '0');
+  for (int c = 'a'; c <= 'f'; ++c) values[c] = static_cast<std::uint8_t>(c - 'a' + 10);
+  for (int c = 'A'; c <= 'F'; ++c) values[c] = static_cast<std::uint8_t>(c - 'A' + 10);
+  return values;
+}();
+
+unsigned HexDigit(char c) {
+  return kDigitValues[static_cast<unsigned char>(c)];
 }
 
 }  // namespace
@@ -37,10 +46,10 @@ void DecodeHexUtf16(std::string_view hex, String& out) {
   out.resize(hex.size() / 4);
   std::size_t n = 0;
   for (std::size_t i = 0; i + 4 <= hex.size(); i += 4) {
-    int d[4];
-    for (int k = 0; k < 4; ++k) d[k] = HexDigit(hex[i + k]);
-    auto unit = static_cast<char16_t>((d[0] << 4 | d[1]) | (d[2] << 4 | d[3]) << 8);
-    if (unit != 0) out[n++] = unit;
+    const unsigned unit = (HexDigit(hex[i]) << 4 | HexDigit(hex[i + 1])) |
+                          (HexDigit(hex[i + 2]) << 4 | HexDigit(hex[i + 3])) << 8;
+    out[n] = static_cast<char16_t>(unit);
+    n += unit != 0 ? 1 : 0;
   }
   out.resize(n);
 }

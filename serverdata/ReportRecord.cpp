@@ -289,12 +289,6 @@ void ReadWideField(CReportRecord& r, int index, StringView f) {
   ReadWideFieldOf(r, index, f, std::make_index_sequence<CReportRecord::kFieldCount>());
 }
 
-std::size_t FindTab(std::string_view line, std::size_t pos) {
-  const void* hit = std::memchr(line.data() + pos, '\t', line.size() - pos);
-  return hit == nullptr ? std::string_view::npos
-                        : static_cast<std::size_t>(static_cast<const char*>(hit) - line.data());
-}
-
 // The positions of the first `count` TABs of the line (fewer when it has fewer), eight code
 // units at a time where the processor allows.
 int FindTabs(StringView line, std::size_t* tabs, int count) {
@@ -322,12 +316,25 @@ int FindTabs(StringView line, std::size_t* tabs, int count) {
   return found;
 }
 
+// The same for the 8-bit form, sixteen bytes at a time.
 int FindTabs(std::string_view line, std::size_t* tabs, int count) {
+  const char* p = line.data();
+  const std::size_t n = line.size();
   int found = 0;
-  for (std::size_t pos = 0; found < count; ++found) {
-    pos = FindTab(line, pos);
-    if (pos == std::string_view::npos) break;
-    tabs[found] = pos++;
+  std::size_t i = 0;
+#if defined(__SSE2__)
+  const __m128i tab = _mm_set1_epi8('\t');
+  for (; i + 16 <= n && found < count; i += 16) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+    auto mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, tab)));
+    while (mask != 0 && found < count) {
+      tabs[found++] = i + static_cast<std::size_t>(std::countr_zero(mask));
+      mask &= mask - 1;
+    }
+  }
+#endif
+  for (; i < n && found < count; ++i) {
+    if (p[i] == '\t') tabs[found++] = i;
   }
   return found;
 }
