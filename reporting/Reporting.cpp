@@ -172,25 +172,22 @@ std::int32_t CReporting::ReadStream(const DateTimeValue& from, const DateTimeVal
       }
       return true;
     };
-    // Many lines per call while the server offers that; then one line per call.
+    // Many lines per call while the server offers that; one line per call for a line too large
+    // for a run's room, and for the rest of the stream once runs fail.
     bool ended = false;
+    bool runs = true;
     platform::ReportLineBatch batch;
-    while (server_->ReadReportLines(1702, kStreamAnswerSize, stream, kStreamBatchLines, batch)) {
-      if (batch.empty()) break;
-      for (std::size_t i = 0; i < batch.size(); ++i) {
-        if (!take(batch[i])) {
-          ended = true;
-          break;
-        }
-      }
-      batch.clear();
-      if (ended) break;
-    }
-    for (std::size_t i = 0; i < batch.size() && !ended; ++i) {
-      if (!take(batch[i])) ended = true;
-    }
-    batch = platform::ReportLineBatch();
     while (!ended) {
+      if (runs) {
+        runs = server_->ReadReportLines(1702, kStreamAnswerSize, stream, kStreamBatchLines, batch);
+        // The lines that came before a failure count as well.
+        for (std::size_t i = 0; i < batch.size() && !ended; ++i) {
+          if (!take(batch[i])) ended = true;
+        }
+        const bool tooLarge = runs && batch.empty();
+        batch.clear();
+        if (!tooLarge) continue;
+      }
       std::string_view bytes;
       std::int32_t value = stream;
       status = server_->QueryBytes(1702, kStreamAnswerSize, bytes, &value, stream);

@@ -278,9 +278,9 @@ class GrpcProxy final : public ClientProxy {
       answer.hr = reply.hresult();
       answer.status = reply.status();
     }
+    // The lines that came before a failure stay with it.
     const HRESULT hr = HresultFromStatus(reader->Finish());
     if (hr != S_OK || unsound) {
-      answer.lines.clear();
       answer.status = 0;
       answer.hr = hr != S_OK ? hr : E_FAIL;
     }

@@ -289,6 +289,64 @@ TEST_F(BatchReportE2ETest, BatchedAndSingleLineStreamsGiveTheSameReport) {
   }
 }
 
+// A line too large for the room a run offers each line comes in a call of its own, and the runs
+// go on behind it: the report is the one the day files give.
+TEST_F(BatchReportE2ETest, ALineTooLargeForARunComesAloneAndTheRunsGoOn) {
+  ASSERT_NE(StartServer("E2ESRV", "--role standalone"), 0);
+  // Before the stream is opened, an event with a long list of modules goes into a day's log,
+  // between its other lines.
+  const fs::path day = dir_.path() / "logs" / "Zor20240303u.rlog";
+  std::vector<std::string> lines = Utf16Lines(Read(day));
+  ASSERT_GE(lines.size(), 2u);
+  std::vector<std::string> fields;
+  for (std::size_t start = 0;;) {
+    const std::size_t tab = lines[0].find('\t', start);
+    fields.push_back(lines[0].substr(start, tab - start));
+    if (tab == std::string::npos) break;
+    start = tab + 1;
+  }
+  ASSERT_GE(fields.size(), 14u) << lines[0];
+  std::string modules;
+  for (int number = 1; number <= 1000; ++number) {
+    modules += std::to_string(number) + "/5/1/0/0" + (number < 1000 ? "," : "");
+  }
+  fields[8] = "10";
+  fields[13] = modules;
+  std::string longLine;
+  for (std::size_t i = 0; i < fields.size(); ++i) longLine += (i > 0 ? "\t" : "") + fields[i];
+  lines.insert(lines.begin() + 1, longLine);
+  std::string bytes = "\xFF\xFE";
+  for (const std::string& line : lines) {
+    for (const char c : line + "\r\n") {
+      bytes += c;
+      bytes += '\0';
+    }
+  }
+  std::ofstream(day, std::ios::binary | std::ios::trunc) << bytes;
+
+  const Outcome stream = Report("E2ESRV");
+  ASSERT_EQ(stream.status, 0) << stream.err;
+  const std::vector<std::string> fromStream = TakeEventLines();
+  const Outcome direct = Report("E2ESRV", {"-Readdirect", "-Zorpath:" + dir_.str() + "/logs"});
+  ASSERT_EQ(direct.status, 0) << direct.err;
+  EXPECT_EQ(fromStream, TakeEventLines());
+  ASSERT_GT(fromStream.size(), 20u) << "the scenario's activity is missing";
+
+  // The long line came in a call of its own, offered more room than the runs offer each line,
+  // and a run of that day's stream came after it.
+  const std::string log = Read(serverLog_);
+  std::size_t alone = std::string::npos;
+  const std::string call = "operation=11702 p1=3 p2=0 value=3 size=";
+  for (std::size_t at = log.find(call); at != std::string::npos; at = log.find(call, at + 1)) {
+    if (log.compare(at + call.size(), 5, "8192 ") != 0) alone = at;
+  }
+  ASSERT_NE(alone, std::string::npos) << log;
+  const std::string runLine = "report lines operation=11702 stream=3 -> lines=";
+  const std::size_t run = log.find(runLine, alone);
+  ASSERT_NE(run, std::string::npos) << log;
+  EXPECT_NE(log.compare(run + runLine.size(), 2, "0 "), 0) << log;
+}
+
 // A server of generation 2 sends its texts 8-bit, in the code page of its computer; the monitor
 // reads them in the code page its installation names (Windows-1252 unless set otherwise), so both
 // must agree, and agreeing they give the name as it is.
