@@ -1,5 +1,6 @@
 #include "tools/simulator/SimReportLog.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <ctime>
 #include <map>
@@ -272,17 +273,26 @@ void CSimReportLog::StreamText(StringView line, bool hex, std::string& out) {
     static constexpr char kDigits[] = "0123456789ABCDEF";
     out.resize(line.size() * (hex ? 4 : 1));
     char* p = out.data();
-    int field = 0;
-    for (const char16_t c : line) {
-      if (c == u'\t') ++field;
-      if (hex && c != u'\t' && (field == 3 || field == 4 || field == 5 || field == 11)) {
-        *p++ = kDigits[(c >> 4) & 15];
-        *p++ = kDigits[c & 15];
-        *p++ = '0';
-        *p++ = '0';
+    // Field by field: the hex-coded ones unit by unit, the others narrowed as a whole.
+    std::size_t start = 0;
+    for (int field = 0;; ++field) {
+      std::size_t end = line.find(u'\t', start);
+      if (end == StringView::npos) end = line.size();
+      if (hex && (field == 3 || field == 4 || field == 5 || field == 11)) {
+        for (std::size_t i = start; i < end; ++i) {
+          const char16_t c = line[i];
+          *p++ = kDigits[(c >> 4) & 15];
+          *p++ = kDigits[c & 15];
+          *p++ = '0';
+          *p++ = '0';
+        }
       } else {
-        *p++ = static_cast<char>(c);
+        p = std::copy(line.begin() + static_cast<std::ptrdiff_t>(start),
+                      line.begin() + static_cast<std::ptrdiff_t>(end), p);
       }
+      if (end == line.size()) break;
+      *p++ = '\t';
+      start = end + 1;
     }
     out.resize(static_cast<std::size_t>(p - out.data()));
     return;
