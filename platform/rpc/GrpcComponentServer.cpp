@@ -22,6 +22,42 @@ constexpr std::uint32_t kMaxBufferSize = 16u * 1024u * 1024u;
 // A run of report lines holds at most this much; its replies are cut at about kReplyBytes.
 constexpr std::uint64_t kMaxReportLinesBytes = 64u * 1024u * 1024u;
 constexpr std::size_t kReplyBytes = 1u << 20;
+// The lines of a run asked of the object at a time.
+constexpr std::uint32_t kLinesPerPart = 512;
+
+// Sends `lines` in replies of a bounded size, either one by one or packed; the last reply of the
+// run carries its outcome. False when the client is gone.
+bool WriteLines(const ReportLineBatch& lines, bool packed, bool last, HRESULT hr,
+                std::int32_t status, wire::ReportLinesReply& reply,
+                grpc::ServerWriter<wire::ReportLinesReply>* writer) {
+  std::size_t next = 0;
+  do {
+    reply.Clear();
+    std::size_t bytes = 0;
+    std::size_t end = next;
+    while (end < lines.size() && (bytes == 0 || bytes + lines[end].size() <= kReplyBytes)) {
+      bytes += lines[end++].size() + 1;
+    }
+    if (end == next && !last) return true;  // nothing to send yet
+    if (packed) {
+      std::string& packedLines = *reply.mutable_packed_lines();
+      packedLines.reserve(bytes);
+      reply.mutable_line_lengths()->Reserve(static_cast<int>(end - next));
+      for (; next < end; ++next) {
+        packedLines.append(lines[next]);
+        reply.add_line_lengths(static_cast<std::uint32_t>(lines[next].size()));
+      }
+    } else {
+      for (; next < end; ++next) reply.add_lines(lines[next].data(), lines[next].size());
+    }
+    if (last && next == lines.size()) {
+      reply.set_hresult(hr);
+      reply.set_status(status);
+    }
+    if (!writer->Write(reply)) return false;
+  } while (next < lines.size());
+  return true;
+}
 
 // A certificate or key file: PEM text, never near this size.
 constexpr std::size_t kMaxPemBytes = 16u * 1024u * 1024u;
@@ -209,42 +245,31 @@ class Service final : public wire::ZorComponentHost::Service {
       writer->Write(reply);
       return grpc::Status::OK;
     }
+    // The run is asked of the object a part at a time, and each part goes out as soon as it is
+    // there, so that the lines travel while the object makes the next ones.
+    const std::uint32_t asked = request->max_lines();
+    std::uint32_t given = 0;
     ReportLineBatch lines;
-    std::int32_t status = 0;
-    const HRESULT hr = OnObject(request->handle(), [&](IZorLicenseServer& object) {
-      return object.ReadReportLines(request->session_id(), request->operation(), request->stream(),
-                                    request->size(), request->max_lines(), &lines, &status);
-    });
-    // An object that answers one line per call: the client falls back to that.
-    if (hr == E_NOTIMPL) return grpc::Status(grpc::StatusCode::UNIMPLEMENTED, "no report lines");
-    // Replies of a bounded size, the outcome in the last.
-    const bool packed = request->packed();
-    std::size_t next = 0;
     wire::ReportLinesReply reply;
-    do {
-      reply.Clear();
-      std::size_t bytes = 0;
-      std::size_t end = next;
-      while (end < lines.size() && (bytes == 0 || bytes + lines[end].size() <= kReplyBytes)) {
-        bytes += lines[end++].size() + 1;
+    for (bool first = true;; first = false) {
+      const std::uint32_t part = std::min(asked - given, kLinesPerPart);
+      lines.clear();
+      std::int32_t status = 0;
+      const HRESULT hr = OnObject(request->handle(), [&](IZorLicenseServer& object) {
+        return object.ReadReportLines(request->session_id(), request->operation(),
+                                      request->stream(), request->size(), part, &lines, &status);
+      });
+      // An object that answers one line per call: the client falls back to that.
+      if (hr == E_NOTIMPL && first) {
+        return grpc::Status(grpc::StatusCode::UNIMPLEMENTED, "no report lines");
       }
-      if (packed) {
-        std::string& packedLines = *reply.mutable_packed_lines();
-        packedLines.reserve(bytes);
-        reply.mutable_line_lengths()->Reserve(static_cast<int>(end - next));
-        for (; next < end; ++next) {
-          packedLines.append(lines[next]);
-          reply.add_line_lengths(static_cast<std::uint32_t>(lines[next].size()));
-        }
-      } else {
-        for (; next < end; ++next) reply.add_lines(lines[next].data(), lines[next].size());
-      }
-      if (next == lines.size()) {
-        reply.set_hresult(hr);
-        reply.set_status(status);
-      }
-      if (!writer->Write(reply)) break;
-    } while (next < lines.size());
+      given += static_cast<std::uint32_t>(lines.size());
+      // The run ends with a part that ended early (the stream's end, a line larger than the room
+      // offered, a status other than 0) or with the lines asked for.
+      const bool last = hr != S_OK || status != 0 || lines.size() < part || given >= asked ||
+                        lines.back().empty() || lines.back().front() == '\0';
+      if (!WriteLines(lines, request->packed(), last, hr, status, reply, writer) || last) break;
+    }
     return grpc::Status::OK;
   }
 

@@ -99,18 +99,19 @@ class EchoServer : public IZorLicenseServer {
     seen =
         std::to_string(sessionId) + " " + std::to_string(operation) + " " + std::to_string(stream);
     if (lineSizes) {
-      for (std::size_t i = 0; i < lineSizes->size() && i < maxLines; ++i) {
-        lines->push_back(std::string((*lineSizes)[i], static_cast<char>('a' + i % 26)));
+      for (std::uint32_t n = 0; lineNext < lineSizes->size() && n < maxLines; ++n, ++lineNext) {
+        lines->push_back(
+            std::string((*lineSizes)[lineNext], static_cast<char>('a' + lineNext % 26)));
       }
       *status = 0;
       return S_OK;
     }
-    for (std::uint32_t i = 0; i < maxLines; ++i) {
-      std::string line = std::to_string(i);
+    for (std::uint32_t n = 0; numbered < kNumberedLines && n < maxLines; ++n) {
+      std::string line = std::to_string(numbered++);
       line.resize(size, '.');
       lines->push_back(line);
     }
-    *status = 1606;
+    *status = numbered == kNumberedLines ? 1606 : 0;
     return S_OK;
   }
   HRESULT GetVersion(std::uint32_t* version, std::int32_t* status) override {
@@ -127,8 +128,12 @@ class EchoServer : public IZorLicenseServer {
 
   std::string seen;
   bool batches = true;
-  // When set, ReadReportLines answers lines of these sizes instead.
+  // ReadReportLines hands out this many numbered lines, the last with status 1606 ...
+  static constexpr int kNumberedLines = 3000;
+  int numbered = 0;
+  // ... or, when set, lines of these sizes, from lineNext on.
   std::optional<std::vector<std::size_t>> lineSizes;
+  std::size_t lineNext = 0;
   // When set, ReadReportLines hands out a stream of this many lines and its empty end, and
   // `calls` tells the runs and calls in the order the server took them.
   std::optional<int> streamLength;
@@ -272,6 +277,7 @@ TEST_F(GrpcTransportTest, ReportLinesKeepTheirBytesAcrossReplies) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     echo_->lineSizes = c.sizes;
+    echo_->lineNext = 0;
     ReportLineBatch lines;
     std::int32_t status = -1;
     // The room offered for the lines stays within what the server holds for a run.
