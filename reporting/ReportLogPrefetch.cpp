@@ -17,15 +17,23 @@ namespace zor {
 
 namespace {
 
-// A line's TAB count and offsets as kept: offsets that do not fit leave them unknown.
-void KeepTabs(const std::uint32_t* tabs, std::uint32_t count, std::uint16_t& keptCount,
-              std::uint16_t* kept, std::uint16_t unknown) {
-  if (count > 0 && tabs[count - 1] >= unknown) {
-    keptCount = unknown;
-    return;
+// The first line feed in p[i, n), sixteen units at a time where the processor allows; n when
+// there is none.
+std::size_t FindLineFeed(const char16_t* p, std::size_t i, std::size_t n) {
+#if defined(__SSE2__)
+  const __m128i lf = _mm_set1_epi16(u'\n');
+  for (; i + 16 <= n; i += 16) {
+    const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+    const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i + 8));
+    const __m128i hits = _mm_packs_epi16(_mm_cmpeq_epi16(low, lf), _mm_cmpeq_epi16(high, lf));
+    const auto mask = static_cast<unsigned>(_mm_movemask_epi8(hits));
+    if (mask != 0) return i + static_cast<std::size_t>(std::countr_zero(mask));
   }
-  keptCount = static_cast<std::uint16_t>(count);
-  for (std::uint32_t i = 0; i < count; ++i) kept[i] = static_cast<std::uint16_t>(tabs[i]);
+#endif
+  for (; i < n; ++i) {
+    if (p[i] == u'\n') return i;
+  }
+  return n;
 }
 
 }  // namespace
@@ -62,6 +70,8 @@ void CReportLogPrefetch::Stop() {
   if (current_) Recycle(std::move(current_));
   paths_.clear();
   nextFile_ = 0;
+  carry_.clear();
+  carried_ = false;
 }
 
 void CReportLogPrefetch::Work() {
@@ -82,130 +92,34 @@ void CReportLogPrefetch::ReadFile(std::size_t index, CReportLogReader& reader) {
   std::unique_ptr<Block> block = NewBlock(index);
   block->opened = reader.Open(paths_[index]);
   if (block->opened == 0 && reader.IsUtf16() && std::endian::native == std::endian::little) {
-    // The text is read straight into the block and its lines found where they are; the start of
-    // a line that goes on moves to the next block.
+    // The text goes over as read, a read's worth a block; the reading side finds the lines.
     const std::size_t units = std::max<std::size_t>(chunkBytes_ / 2, 1);
-    Scan scan;
     for (;;) {
-      if (block->text.size() < block->length + units) block->text.resize(block->length + units);
-      std::size_t got = 0;
-      if (!reader.ReadUnits(block->text.data() + block->length, units, got)) {
-        block->failure = reader.Failure();
-        break;
-      }
-      block->length += got;
-      if (!SplitLines(*block, scan)) {
-        block->failure = kLineTooLong;
-        break;
-      }
-      // A line longer than a read is read on in the same block.
-      if (block->lines.empty()) continue;
-      std::unique_ptr<Block> next = NewBlock(index);
-      const std::size_t carry = block->length - scan.begin;
-      if (next->text.size() < carry + units) next->text.resize(carry + units);
-      std::copy_n(block->text.data() + scan.begin, carry, next->text.data());
-      next->length = carry;
-      scan.pos -= scan.begin;
-      scan.begin = 0;
+      block->raw = true;
+      if (block->text.size() < units) block->text.resize(units);
+      if (!reader.ReadUnits(block->text.data(), units, block->length)) break;
       if (!Hand(std::move(block))) return;
-      block = std::move(next);
+      block = NewBlock(index);
     }
-    // Text behind the last line feed is no line.
+    block->failure = reader.Failure();
     reader.Close();
   } else if (block->opened == 0) {
     block->text.clear();
     StringView line;
     while (reader.ReadLine(line)) {
-      if (block->text.size() + line.size() > blockUnits_ && !block->lines.empty()) {
+      if (block->text.size() + line.size() > blockUnits_ && !block->ends.empty()) {
         if (!Hand(std::move(block))) return;
         block = NewBlock(index);
         block->text.clear();
       }
-      Line& spot = block->lines.emplace_back();
-      spot.begin = static_cast<std::uint32_t>(block->text.size());
       block->text.append(line);
-      spot.end = static_cast<std::uint32_t>(block->text.size());
-      std::uint32_t tabs[kLeadingTabs];
-      std::uint32_t count = 0;
-      for (std::size_t i = 0; i < line.size() && count < kLeadingTabs; ++i) {
-        if (line[i] == u'\t') tabs[count++] = static_cast<std::uint32_t>(i);
-      }
-      KeepTabs(tabs, count, spot.tabCount, spot.tabs, kTabsUnknown);
+      block->ends.push_back(static_cast<std::uint32_t>(block->text.size()));
     }
-    block->length = block->text.size();
     block->failure = reader.Failure();
     reader.Close();
   }
   block->last = true;
   Hand(std::move(block));
-}
-
-bool CReportLogPrefetch::SplitLines(Block& block, Scan& scan) {
-  const char16_t* p = block.text.data();
-  const std::size_t n = block.length;
-  // The scan's state in locals, so that it stays in registers.
-  std::size_t begin = scan.begin;
-  std::uint32_t count = scan.tabCount;
-  std::uint32_t tabs[kLeadingTabs];
-  std::copy_n(scan.tabs, count, tabs);
-  bool fits = true;
-  // A line feed ends the line; every carriage return before it belongs to the terminator.
-  auto lineFeed = [&](std::size_t at) {
-    if (at - begin > kMaxLineUnits) return false;
-    std::size_t end = at;
-    while (end > begin && p[end - 1] == u'\r') --end;
-    Line& line = block.lines.emplace_back();
-    line.begin = static_cast<std::uint32_t>(begin);
-    line.end = static_cast<std::uint32_t>(end);
-    KeepTabs(tabs, count, line.tabCount, line.tabs, kTabsUnknown);
-    begin = at + 1;
-    count = 0;
-    return true;
-  };
-  std::size_t i = scan.pos;
-#if defined(__SSE2__)
-  // Sixteen units at a time: one mask bit per unit, line feeds and TABs in one pass.
-  const __m128i lf = _mm_set1_epi16(u'\n');
-  const __m128i tab = _mm_set1_epi16(u'\t');
-  for (; fits && i + 16 <= n; i += 16) {
-    const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
-    const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i + 8));
-    const auto feeds = static_cast<unsigned>(
-        _mm_movemask_epi8(_mm_packs_epi16(_mm_cmpeq_epi16(low, lf), _mm_cmpeq_epi16(high, lf))));
-    const auto found = static_cast<unsigned>(
-        _mm_movemask_epi8(_mm_packs_epi16(_mm_cmpeq_epi16(low, tab), _mm_cmpeq_epi16(high, tab))));
-    unsigned hits = count < kLeadingTabs ? (feeds | found) : feeds;
-    while (hits != 0) {
-      const int bit = std::countr_zero(hits);
-      hits &= hits - 1;
-      if ((feeds >> bit & 1u) != 0) {
-        if (!lineFeed(i + static_cast<std::size_t>(bit))) {
-          fits = false;
-          break;
-        }
-        // The next line's TABs count again.
-        hits |= found & ~((2u << bit) - 1u);
-      } else {
-        tabs[count++] = static_cast<std::uint32_t>(i + static_cast<std::size_t>(bit) - begin);
-        if (count == kLeadingTabs) hits &= feeds;
-      }
-    }
-  }
-#endif
-  for (; fits && i < n; ++i) {
-    if (p[i] == u'\n') {
-      fits = lineFeed(i);
-    } else if (p[i] == u'\t' && count < kLeadingTabs) {
-      tabs[count++] = static_cast<std::uint32_t>(i - begin);
-    }
-  }
-  if (!fits) return false;
-  scan.begin = begin;
-  scan.pos = n;
-  scan.tabCount = count;
-  std::copy_n(tabs, count, scan.tabs);
-  // As the reader: a line that has gone on this long is refused before its end is seen.
-  return n - begin <= kMaxLineUnits;
 }
 
 std::unique_ptr<CReportLogPrefetch::Block> CReportLogPrefetch::NewBlock(std::size_t file) {
@@ -222,8 +136,9 @@ std::unique_ptr<CReportLogPrefetch::Block> CReportLogPrefetch::NewBlock(std::siz
   block->opened = 0;
   block->failure = 0;
   block->last = false;
+  block->raw = false;
   block->length = 0;
-  block->lines.clear();
+  block->ends.clear();
   return block;
 }
 
@@ -257,7 +172,9 @@ std::unique_ptr<CReportLogPrefetch::Block> CReportLogPrefetch::NextBlock() {
     if (ready_.empty()) return nullptr;
     block = std::move(ready_.front());
     ready_.pop_front();
-    wake = workerWaits_;
+    // The thread goes on once half the blocks are taken, and then fills them in one go: a
+    // wake-up a block would cost a system call each, and leave little ahead when it comes late.
+    wake = workerWaits_ && ready_.size() <= kBlocksAhead / 2;
   }
   if (wake) room_.notify_one();
   return block;
@@ -265,9 +182,8 @@ std::unique_ptr<CReportLogPrefetch::Block> CReportLogPrefetch::NextBlock() {
 
 void CReportLogPrefetch::Recycle(std::unique_ptr<Block> block) {
   std::lock_guard<std::mutex> lock(mutex_);
-  // Every block is used again: fresh memory costs a page fault per page. At most the blocks
-  // ahead, the one read and the two the thread fills are out at once.
-  if (spare_.size() < kBlocksAhead + 3) spare_.push_back(std::move(block));
+  // Every block is used again: fresh memory costs a page fault per page.
+  if (spare_.size() < kBlocksAhead + 2) spare_.push_back(std::move(block));
 }
 
 bool CReportLogPrefetch::Take(const String& path, int& opened) {
@@ -278,6 +194,8 @@ bool CReportLogPrefetch::Take(const String& path, int& opened) {
   nextFile_ = index + 1;
   failure_ = 0;
   line_ = 0;
+  carry_.clear();
+  carried_ = false;
   if (current_) Recycle(std::move(current_));
   for (;;) {
     std::unique_ptr<Block> block = NextBlock();
@@ -297,19 +215,54 @@ bool CReportLogPrefetch::Take(const String& path, int& opened) {
   return true;
 }
 
-bool CReportLogPrefetch::ReadLine(StringView& out) {
-  const std::uint16_t* tabs = nullptr;
-  int tabCount = 0;
-  return ReadLine(out, tabs, tabCount);
+bool CReportLogPrefetch::SplitLine(StringView& out) {
+  const char16_t* data = current_->text.data();
+  const std::size_t length = current_->length;
+  const std::size_t at = FindLineFeed(data, line_, length);
+  if (at == length) {
+    carry_.append(data + line_, length - line_);
+    line_ = length;
+    // As the reader: a line that has gone on this long is refused before its end is seen.
+    if (carry_.size() > kMaxLineUnits) failure_ = kLineTooLong;
+    return false;
+  }
+  StringView line(data + line_, at - line_);
+  line_ = at + 1;
+  if (!carry_.empty()) {
+    carry_.append(line);
+    line = carry_;
+    carried_ = true;
+  }
+  if (line.size() > kMaxLineUnits) {
+    failure_ = kLineTooLong;
+    return false;
+  }
+  // Every carriage return before the line feed belongs to the terminator.
+  while (!line.empty() && line.back() == u'\r') line.remove_suffix(1);
+  out = line;
+  return true;
 }
 
-bool CReportLogPrefetch::ReadLine(StringView& out, const std::uint16_t*& tabs, int& tabCount) {
+bool CReportLogPrefetch::ReadLine(StringView& out) {
+  if (carried_) {
+    carry_.clear();
+    carried_ = false;
+  }
   while (current_) {
-    if (line_ < current_->lines.size()) {
-      const Line& line = current_->lines[line_++];
-      out = StringView(current_->text.data() + line.begin, line.end - line.begin);
-      tabs = line.tabs;
-      tabCount = line.tabCount == kTabsUnknown ? -1 : line.tabCount;
+    if (current_->raw) {
+      try {
+        if (SplitLine(out)) return true;
+      } catch (const std::bad_alloc&) {
+        failure_ = ENOMEM;
+      }
+      if (failure_ != 0) {
+        Recycle(std::move(current_));
+        return false;
+      }
+    } else if (line_ < current_->ends.size()) {
+      const std::uint32_t begin = line_ == 0 ? 0 : current_->ends[line_ - 1];
+      out = StringView(current_->text.data() + begin, current_->ends[line_] - begin);
+      ++line_;
       return true;
     }
     const bool last = current_->last;
@@ -318,6 +271,8 @@ bool CReportLogPrefetch::ReadLine(StringView& out, const std::uint16_t*& tabs, i
     Recycle(std::move(current_));
     line_ = 0;
     if (last) {
+      // Text behind the last line feed is no line.
+      carry_.clear();
       failure_ = failure;
       return false;
     }

@@ -1,8 +1,7 @@
 // Reads the day files a report is going to read in a second thread, in their order, while the
-// engine collects and writes the lines that came before. The thread also finds the lines (in
-// place in a UTF-16LE file's text as read) and the first TABs of each, so that the engine's
-// thread only reads fields. Only a few blocks are read ahead, so memory stays near one day's log
-// however long the period.
+// engine collects and writes the lines that came before. A UTF-16LE file waits in blocks of its
+// text as read, split into lines in place by the reading side; an 8-bit file in blocks of lines.
+// Only a few blocks are read ahead, so memory stays near one day's log however long the period.
 #pragma once
 
 #include <atomic>
@@ -23,9 +22,7 @@ namespace zor {
 class CReportLogPrefetch {
  public:
   static constexpr std::size_t kBlockUnits = std::size_t{1} << 16;
-  static constexpr std::size_t kBlocksAhead = 4;
-  // How many of a line's first TABs are found with it.
-  static constexpr int kLeadingTabs = 9;
+  static constexpr std::size_t kBlocksAhead = 8;
 
   // blockUnits: text units of lines gathered before a block of them is handed over; chunkBytes:
   // passed to the reader, and what a raw block holds (tests make both small to put every
@@ -48,51 +45,33 @@ class CReportLogPrefetch {
   // The next line of the file taken, valid until the next call; false at its end or once its
   // reading failed (Failure tells why, as the reader's Failure does).
   bool ReadLine(StringView& out);
-  // The same with where the line's first TABs are (at most kLeadingTabs, fewer when it has
-  // fewer), as offsets into the line; `tabCount` is -1 when one of them lies too far in to be
-  // told (65535 units or more).
-  bool ReadLine(StringView& out, const std::uint16_t*& tabs, int& tabCount);
   int Failure() const { return failure_; }
 
  private:
-  // Small, as the other thread reads every one.
-  static constexpr std::uint16_t kTabsUnknown = 0xFFFF;
-  struct Line {
-    std::uint32_t begin;
-    std::uint32_t end;  // behind the line, its terminator left out
-    std::uint16_t tabCount;
-    std::uint16_t tabs[kLeadingTabs];
-  };
   struct Block {
     std::size_t file = 0;
     int opened = 0;
     int failure = 0;
     bool last = false;  // the file's last block
-    // The first `length` units of text hold the lines (and behind them the start of a line that
-    // goes on in the next block).
+    // The file's code units as read (the first `length` of text), lines not yet found; else
+    // whole lines one after another in text.
+    bool raw = false;
     std::size_t length = 0;
     String text;
-    std::vector<Line> lines;
-  };
-  // Where the finding of lines in a block's text stands: the line not yet ended.
-  struct Scan {
-    std::size_t begin = 0;  // its first unit
-    std::size_t pos = 0;    // the first unit not yet looked at
-    std::uint32_t tabCount = 0;
-    std::uint32_t tabs[kLeadingTabs];
+    std::vector<std::uint32_t> ends;  // where each line ends in text
   };
 
   void Work();
   void ReadFile(std::size_t index, CReportLogReader& reader);
-  // Ends the lines of text[scan.pos, length) in block.lines; false when a line is too long
-  // (the lines before it are kept).
-  static bool SplitLines(Block& block, Scan& scan);
   std::unique_ptr<Block> NewBlock(std::size_t file);
   // False when the plan was given up.
   bool Hand(std::unique_ptr<Block> block);
   // The next block, waiting for it; nullptr when the thread ended without one.
   std::unique_ptr<Block> NextBlock();
   void Recycle(std::unique_ptr<Block> block);
+  // The next line of a raw block; false when the block holds no more (its unfinished line then
+  // waits in carry_) or the line is too long (failure_).
+  bool SplitLine(StringView& out);
 
   const std::size_t blockUnits_;
   const std::size_t chunkBytes_;
@@ -112,7 +91,9 @@ class CReportLogPrefetch {
   // The reading side.
   std::size_t nextFile_ = 0;
   std::unique_ptr<Block> current_;
-  std::size_t line_ = 0;  // the next line of current_
+  std::size_t line_ = 0;  // the next line of a block of lines, the next unit of a raw block
+  String carry_;          // the start of a line that goes on in the next raw block
+  bool carried_ = false;  // the line handed out last is in carry_
   int failure_ = 0;
 };
 

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -110,49 +109,6 @@ TEST_F(ReportLogPrefetchTest, RawTextSplitAnywhere) {
     const Read got = Ahead(prefetch, path);
     EXPECT_EQ(got.lines, expected.lines);
     EXPECT_EQ(got.failure, 0);
-  }
-}
-
-// Each line comes with its first TABs, wherever the reads split it, in both encodings; a TAB too
-// far in to be told leaves them unknown.
-TEST_F(ReportLogPrefetchTest, LinesComeWithTheirFirstTabs) {
-  const std::string far(70000, 'y');
-  const std::string text = "none\n\ta\tb\t\r\n" + std::string(12, '\t') +
-                           "x\n#1\t2\t3\t4\t5\t6\t7\t8\t9\t10\r\r\n" + "a\t" + far + "\tb\n\n";
-  auto expected = [](StringView line) {
-    std::vector<std::uint16_t> tabs;
-    for (std::size_t i = 0; i < line.size() && tabs.size() < CReportLogPrefetch::kLeadingTabs;
-         ++i) {
-      if (line[i] == u'\t') tabs.push_back(static_cast<std::uint16_t>(i));
-    }
-    return tabs;
-  };
-  const std::vector<String> paths = {File("wide", Utf16(text)), File("narrow", text)};
-  for (const std::size_t chunk :
-       {std::size_t{2}, std::size_t{7}, std::size_t{64}, CReportLogReader::kChunkBytes}) {
-    SCOPED_TRACE(testing::Message() << "chunk=" << chunk);
-    CReportLogPrefetch prefetch(4, chunk);
-    prefetch.Start(paths);
-    for (const String& path : paths) {
-      int opened = -1;
-      ASSERT_TRUE(prefetch.Take(path, opened));
-      ASSERT_EQ(opened, 0);
-      StringView line;
-      const std::uint16_t* tabs = nullptr;
-      int count = 0;
-      std::size_t lines = 0;
-      while (prefetch.ReadLine(line, tabs, count)) {
-        ++lines;
-        if (line.size() > far.size()) {
-          EXPECT_EQ(count, -1);
-          continue;
-        }
-        ASSERT_GE(count, 0) << lines;
-        EXPECT_EQ(std::vector<std::uint16_t>(tabs, tabs + count), expected(line)) << lines;
-      }
-      EXPECT_EQ(prefetch.Failure(), 0);
-      EXPECT_EQ(lines, 6u);
-    }
   }
 }
 
