@@ -18,22 +18,41 @@ namespace zor {
 namespace {
 
 // The first line feed in p[i, n), sixteen units at a time where the processor allows; n when
-// there is none.
-std::size_t FindLineFeed(const char16_t* p, std::size_t i, std::size_t n) {
+// there is none. The TABs before it are noted in `tabs` (absolute places) up to `limit`.
+std::size_t FindLineFeed(const char16_t* p, std::size_t i, std::size_t n, std::size_t* tabs,
+                         int& tabCount, int limit) {
+  int count = 0;
 #if defined(__SSE2__)
   const __m128i lf = _mm_set1_epi16(u'\n');
+  const __m128i tab = _mm_set1_epi16(u'\t');
+  // One mask bit per unit; the TABs only while more are wanted, in the same pass.
   for (; i + 16 <= n; i += 16) {
     const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
     const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i + 8));
-    const __m128i hits = _mm_packs_epi16(_mm_cmpeq_epi16(low, lf), _mm_cmpeq_epi16(high, lf));
-    const auto mask = static_cast<unsigned>(_mm_movemask_epi8(hits));
-    if (mask != 0) return i + static_cast<std::size_t>(std::countr_zero(mask));
+    const auto feeds = static_cast<unsigned>(
+        _mm_movemask_epi8(_mm_packs_epi16(_mm_cmpeq_epi16(low, lf), _mm_cmpeq_epi16(high, lf))));
+    if (count < limit) {
+      auto found = static_cast<unsigned>(_mm_movemask_epi8(
+          _mm_packs_epi16(_mm_cmpeq_epi16(low, tab), _mm_cmpeq_epi16(high, tab))));
+      // Only the TABs before the line feed.
+      if (feeds != 0) found &= (feeds & (0u - feeds)) - 1u;
+      while (found != 0 && count < limit) {
+        tabs[count++] = i + static_cast<std::size_t>(std::countr_zero(found));
+        found &= found - 1;
+      }
+    }
+    if (feeds != 0) {
+      tabCount = count;
+      return i + static_cast<std::size_t>(std::countr_zero(feeds));
+    }
   }
 #endif
   for (; i < n; ++i) {
-    if (p[i] == u'\n') return i;
+    if (p[i] == u'\n') break;
+    if (p[i] == u'\t' && count < limit) tabs[count++] = i;
   }
-  return n;
+  tabCount = count;
+  return i;
 }
 
 }  // namespace
@@ -172,7 +191,9 @@ std::unique_ptr<CReportLogPrefetch::Block> CReportLogPrefetch::NextBlock() {
     if (ready_.empty()) return nullptr;
     block = std::move(ready_.front());
     ready_.pop_front();
-    wake = workerWaits_;
+    // The thread goes on once half the blocks are taken, and then fills them in one go: a
+    // wake-up a block would cost a system call each, and leave little ahead when it comes late.
+    wake = workerWaits_ && ready_.size() <= kBlocksAhead / 2;
   }
   if (wake) room_.notify_one();
   return block;
@@ -216,7 +237,10 @@ bool CReportLogPrefetch::Take(const String& path, int& opened) {
 bool CReportLogPrefetch::SplitLine(StringView& out) {
   const char16_t* data = current_->text.data();
   const std::size_t length = current_->length;
-  const std::size_t at = FindLineFeed(data, line_, length);
+  std::size_t tabs[kLeadingTabs];
+  int tabCount = 0;
+  const std::size_t first = line_;
+  const std::size_t at = FindLineFeed(data, line_, length, tabs, tabCount, kLeadingTabs);
   if (at == length) {
     carry_.append(data + line_, length - line_);
     line_ = length;
@@ -230,6 +254,10 @@ bool CReportLogPrefetch::SplitLine(StringView& out) {
     carry_.append(line);
     line = carry_;
     carried_ = true;
+    tabCount_ = -1;  // the TABs of the part in the block before are not known here
+  } else {
+    tabCount_ = tabCount;
+    for (int i = 0; i < tabCount; ++i) tabs_[i] = static_cast<std::uint32_t>(tabs[i] - first);
   }
   if (line.size() > kMaxLineUnits) {
     failure_ = kLineTooLong;
@@ -242,6 +270,14 @@ bool CReportLogPrefetch::SplitLine(StringView& out) {
 }
 
 bool CReportLogPrefetch::ReadLine(StringView& out) {
+  const std::uint32_t* tabs = nullptr;
+  int tabCount = 0;
+  return ReadLine(out, tabs, tabCount);
+}
+
+bool CReportLogPrefetch::ReadLine(StringView& out, const std::uint32_t*& tabs, int& tabCount) {
+  tabs = tabs_;
+  tabCount = -1;
   if (carried_) {
     carry_.clear();
     carried_ = false;
@@ -249,7 +285,10 @@ bool CReportLogPrefetch::ReadLine(StringView& out) {
   while (current_) {
     if (current_->raw) {
       try {
-        if (SplitLine(out)) return true;
+        if (SplitLine(out)) {
+          tabCount = tabCount_;
+          return true;
+        }
       } catch (const std::bad_alloc&) {
         failure_ = ENOMEM;
       }

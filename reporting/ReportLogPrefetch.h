@@ -22,7 +22,9 @@ namespace zor {
 class CReportLogPrefetch {
  public:
   static constexpr std::size_t kBlockUnits = std::size_t{1} << 16;
-  static constexpr std::size_t kBlocksAhead = 4;
+  static constexpr std::size_t kBlocksAhead = 8;
+  // How many of a line's first TABs are found with it.
+  static constexpr int kLeadingTabs = 9;
 
   // blockUnits: text units of lines gathered before a block of them is handed over; chunkBytes:
   // passed to the reader, and what a raw block holds (tests make both small to put every
@@ -45,6 +47,9 @@ class CReportLogPrefetch {
   // The next line of the file taken, valid until the next call; false at its end or once its
   // reading failed (Failure tells why, as the reader's Failure does).
   bool ReadLine(StringView& out);
+  // The same with where the line's first TABs are (at most kLeadingTabs, fewer when it has
+  // fewer), as offsets into the line; `tabCount` is -1 when they were not looked for.
+  bool ReadLine(StringView& out, const std::uint32_t*& tabs, int& tabCount);
   int Failure() const { return failure_; }
 
  private:
@@ -95,6 +100,8 @@ class CReportLogPrefetch {
   String carry_;          // the start of a line that goes on in the next raw block
   bool carried_ = false;  // the line handed out last is in carry_
   int failure_ = 0;
+  int tabCount_ = -1;  // of the line handed out last
+  std::uint32_t tabs_[kLeadingTabs];
 };
 
 }  // namespace zor

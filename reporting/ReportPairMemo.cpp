@@ -32,26 +32,32 @@ void CopyUnits(char16_t* to, StringView text) {
 
 }  // namespace
 
-std::size_t CReportPairMemo::SlotOf(StringView first, StringView second) {
+std::size_t CReportPairMemo::PlaceOf(StringView first, StringView second) {
   const std::uint64_t h = Mix(Mix(0x243F6A8885A308D3ull, first), second);
-  return static_cast<std::size_t>(h >> 32) & (kSlots - 1);
+  return (static_cast<std::size_t>(h >> 32) & (kSlots / kWays - 1)) * kWays;
 }
 
 const bool* CReportPairMemo::Find(StringView first, StringView second) const {
   if (!slots_) return nullptr;
-  const Slot& slot = slots_[SlotOf(first, second)];
-  if (!slot.used || slot.firstLength != first.size() || slot.secondLength != second.size()) {
-    return nullptr;
+  const std::size_t place = PlaceOf(first, second);
+  for (std::size_t way = 0; way < kWays; ++way) {
+    const Slot& slot = slots_[place + way];
+    if (!slot.used) return nullptr;  // slots are filled from the first
+    if (slot.firstLength != first.size() || slot.secondLength != second.size()) continue;
+    // Equal or not is all that is asked: a byte comparison, not an ordering of code units.
+    if (SameUnits(slot.text, first) && SameUnits(slot.text + first.size(), second)) {
+      return &slot.answer;
+    }
   }
-  // Equal or not is all that is asked: a byte comparison, not an ordering of code units.
-  if (!SameUnits(slot.text, first) || !SameUnits(slot.text + first.size(), second)) return nullptr;
-  return &slot.answer;
+  return nullptr;
 }
 
 void CReportPairMemo::Keep(StringView first, StringView second, bool answer) {
   if (first.size() + second.size() > kSlotUnits) return;
   if (!slots_) slots_ = std::make_unique<Slot[]>(kSlots);
-  Slot& slot = slots_[SlotOf(first, second)];
+  Slot* place = &slots_[PlaceOf(first, second)];
+  for (std::size_t way = kWays - 1; way > 0; --way) place[way] = place[way - 1];
+  Slot& slot = place[0];
   slot.firstLength = static_cast<std::uint16_t>(first.size());
   slot.secondLength = static_cast<std::uint16_t>(second.size());
   CopyUnits(slot.text, first);

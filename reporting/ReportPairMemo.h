@@ -1,7 +1,7 @@
 // A column's filter answers by the two texts its cell is made from (a name and its domain), so
-// that the many rows of the same few users skip making the cell. Direct-mapped: a pair that
-// meets another in its slot replaces it. A slot holds its pair's text itself, so that a look-up
-// reads one place in memory.
+// that the many rows of the same few users skip making the cell. Two slots a place: a new pair
+// moves the newer of the two aside and drops the older, so that two pairs that meet at one place
+// both stay. A slot holds its pair's text itself, so that a look-up reads one place in memory.
 #pragma once
 
 #include <cstddef>
@@ -21,6 +21,7 @@ class CReportPairMemo {
 
  private:
   static constexpr std::size_t kSlots = 4096;
+  static constexpr std::size_t kWays = 2;
   static constexpr std::size_t kSlotUnits = 61;  // a slot fills two cache lines
   struct alignas(64) Slot {
     std::uint16_t firstLength = 0;
@@ -29,7 +30,8 @@ class CReportPairMemo {
     bool answer = false;
     char16_t text[kSlotUnits];  // the first text, then the second
   };
-  static std::size_t SlotOf(StringView first, StringView second);
+  // The first slot of the pair's place.
+  static std::size_t PlaceOf(StringView first, StringView second);
 
   std::unique_ptr<Slot[]> slots_;
 };

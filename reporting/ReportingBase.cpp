@@ -383,13 +383,22 @@ std::int32_t CReportingBase::ReadLogFile(const String& path, const DateTimeValue
     if (days - fromDays >= kSecond && toDays - days >= kSecond) return true;
     return DifferenceInSeconds(t, from) >= 0 && DifferenceInSeconds(to, t) >= 0;
   };
+  static_assert(CReportLogPrefetch::kLeadingTabs == CReportRecord::kLeadingFields);
   StringView line;
   StringView rest;
+  const std::uint32_t* tabs = nullptr;
+  int tabCount = -1;
   CReportRecord::LeadingTexts texts;
-  while (ahead ? prefetch_.ReadLine(line) : logReader_.ReadLine(line)) {
+  while (ahead ? prefetch_.ReadLine(line, tabs, tabCount) : logReader_.ReadLine(line)) {
     bool refused = false;
     if (onlyLists) {
-      if (!record_.ParseLineHead(line, rest, texts)) continue;
+      // The read-ahead found the TABs with the line.
+      if (tabCount >= 0
+              ? !record_.ParseLineHead(line, std::span(tabs, static_cast<std::size_t>(tabCount)),
+                                       rest, texts)
+              : !record_.ParseLineHead(line, rest, texts)) {
+        continue;
+      }
       if (texts.user.empty()) continue;  // the collector would drop it
       refused = NameFiltersRefuse(texts.user, texts.domain, texts.computer);
       // Once an event came, a left-out one that does not start the server changes nothing,

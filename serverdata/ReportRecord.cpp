@@ -340,21 +340,21 @@ int FindTabs(std::string_view line, std::size_t* tabs, int count) {
 }
 
 // The leading fields 0 to kCount - 1 of a UTF-16 line as ReadFields reads them, without its
-// field-by-field dispatch; the position behind the last TAB read, or npos.
-template <std::size_t... kIndex>
-std::size_t ReadLeadingWideFields(CReportRecord& record, StringView line,
-                                  CReportRecord::LeadingTexts* texts,
+// field-by-field dispatch, given the line's first TABs (`found` of them, at most kCount); the
+// position behind the last TAB read, or npos.
+template <typename Tab, std::size_t... kIndex>
+std::size_t ReadLeadingWideFields(CReportRecord& record, StringView line, const Tab* tabs,
+                                  int found, CReportRecord::LeadingTexts* texts,
                                   std::index_sequence<kIndex...>) {
   constexpr int kCount = sizeof...(kIndex);
-  std::size_t tabs[kCount];
-  const int found = FindTabs(line, tabs, kCount);
   auto read = [&](auto index) {
     constexpr int i = decltype(index)::value;
     if (i > found) return;  // the line ended before this field
-    const std::size_t first = i == 0 ? 0 : tabs[i - 1] + 1;
-    const std::size_t end = i < found ? tabs[i] : line.size();
+    const std::size_t first = i == 0 ? 0 : static_cast<std::size_t>(tabs[i - 1]) + 1;
+    const std::size_t end = i < found ? static_cast<std::size_t>(tabs[i]) : line.size();
     if (end <= first) return;
-    const StringView field = line.substr(first, end - first);
+    // In bounds by the TABs' places: no checked substr (a call on every field).
+    const StringView field(line.data() + first, end - first);
     if (texts != nullptr && i != 8) {
       if constexpr (i == 0) texts->eventId = field;
       if constexpr (i == 1) texts->date = field;
@@ -369,7 +369,17 @@ std::size_t ReadLeadingWideFields(CReportRecord& record, StringView line,
     ReadWideFieldAt<i>(record, field);
   };
   (read(std::integral_constant<int, static_cast<int>(kIndex)>()), ...);
-  return found == kCount ? tabs[kCount - 1] + 1 : StringView::npos;
+  return found == kCount ? static_cast<std::size_t>(tabs[kCount - 1]) + 1 : StringView::npos;
+}
+
+template <std::size_t... kIndex>
+std::size_t ReadLeadingWideFields(CReportRecord& record, StringView line,
+                                  CReportRecord::LeadingTexts* texts,
+                                  std::index_sequence<kIndex...> fields) {
+  constexpr int kCount = sizeof...(kIndex);
+  std::size_t tabs[kCount];
+  const int found = FindTabs(line, tabs, kCount);
+  return ReadLeadingWideFields(record, line, tabs, found, texts, fields);
 }
 
 // Every TAB ends a field, so an empty field keeps its place and its default in both forms. The
@@ -387,7 +397,7 @@ std::size_t ReadFields(CReportRecord& record, View<Ch> line, int firstIndex, int
   for (int i = 0; i <= found && i < count; ++i) {
     const std::size_t first = i == 0 ? 0 : tabs[i - 1] + 1;
     const std::size_t end = i < found ? tabs[i] : line.size();
-    if (end > first) readField(record, firstIndex + i, line.substr(first, end - first));
+    if (end > first) readField(record, firstIndex + i, View<Ch>(line.data() + first, end - first));
   }
   return found == count ? tabs[count - 1] + 1 : View<Ch>::npos;
 }
@@ -506,6 +516,19 @@ bool CReportRecord::ParseLineHead(StringView line, StringView& rest, LeadingText
   if (line.empty() || line.front() != u'#') return false;
   const std::size_t pos =
       ReadLeadingWideFields(*this, line, &texts, std::make_index_sequence<kLeadingFields>());
+  if (pos != StringView::npos) rest = line.substr(pos);
+  return true;
+}
+
+bool CReportRecord::ParseLineHead(StringView line, std::span<const std::uint32_t> tabs,
+                                  StringView& rest, LeadingTexts& texts) {
+  action = 0;
+  rest = StringView();
+  texts = LeadingTexts();
+  if (line.empty() || line.front() != u'#') return false;
+  const int found = static_cast<int>(std::min<std::size_t>(tabs.size(), kLeadingFields));
+  const std::size_t pos = ReadLeadingWideFields(*this, line, tabs.data(), found, &texts,
+                                                std::make_index_sequence<kLeadingFields>());
   if (pos != StringView::npos) rest = line.substr(pos);
   return true;
 }

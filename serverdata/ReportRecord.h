@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -87,6 +88,10 @@ class CReportRecord {
   // else of the record is touched. ReadLeadingNumbers reads `eventId`, `timestamp` and `userId`
   // when the line is taken.
   bool ParseLineHead(StringView line, StringView& rest, LeadingTexts& texts);
+  // The same for a line whose first TABs are known already: `tabs` are their offsets, all the
+  // line has of its first kLeadingFields TABs.
+  bool ParseLineHead(StringView line, std::span<const std::uint32_t> tabs, StringView& rest,
+                     LeadingTexts& texts);
   void ReadLeadingNumbers(const LeadingTexts& texts);
   // The record's own leading texts (the numbers' texts stay empty: they are read already).
   LeadingTexts Texts() const {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -109,6 +110,53 @@ TEST_F(ReportLogPrefetchTest, RawTextSplitAnywhere) {
     const Read got = Ahead(prefetch, path);
     EXPECT_EQ(got.lines, expected.lines);
     EXPECT_EQ(got.failure, 0);
+  }
+}
+
+// A line of a UTF-16LE file comes with its first TABs, wherever the reads split the text (a line
+// that began in the block before, or an 8-bit file's line, says they were not looked for).
+TEST_F(ReportLogPrefetchTest, LinesComeWithTheirFirstTabs) {
+  const std::string text = "none\n\ta\tb\t\r\n" + std::string(12, '\t') +
+                           "x\n#1\t2\t3\t4\t5\t6\t7\t8\t9\t10\r\r\n" + "a\t" +
+                           std::string(100, 'y') + "\tb\n\n";
+  auto expected = [](StringView line) {
+    std::vector<std::uint32_t> tabs;
+    for (std::size_t i = 0; i < line.size() && tabs.size() < CReportLogPrefetch::kLeadingTabs;
+         ++i) {
+      if (line[i] == u'\t') tabs.push_back(static_cast<std::uint32_t>(i));
+    }
+    return tabs;
+  };
+  const String wide = File("wide", Utf16(text));
+  const String narrow = File("narrow", text);
+  for (const std::size_t chunk :
+       {std::size_t{2}, std::size_t{7}, std::size_t{64}, CReportLogReader::kChunkBytes}) {
+    SCOPED_TRACE(testing::Message() << "chunk=" << chunk);
+    CReportLogPrefetch prefetch(4, chunk);
+    prefetch.Start({wide, narrow});
+    for (const String& path : {wide, narrow}) {
+      int opened = -1;
+      ASSERT_TRUE(prefetch.Take(path, opened));
+      ASSERT_EQ(opened, 0);
+      StringView line;
+      const std::uint32_t* tabs = nullptr;
+      int count = 0;
+      std::size_t lines = 0;
+      std::size_t told = 0;
+      while (prefetch.ReadLine(line, tabs, count)) {
+        ++lines;
+        if (count < 0) continue;
+        ++told;
+        EXPECT_EQ(std::vector<std::uint32_t>(tabs, tabs + count), expected(line)) << lines;
+      }
+      EXPECT_EQ(prefetch.Failure(), 0);
+      EXPECT_EQ(lines, 6u);
+      if (path == narrow) {
+        EXPECT_EQ(told, 0u);
+      } else if (chunk == CReportLogReader::kChunkBytes) {
+        EXPECT_EQ(told, 6u) << "one read: no line began in a block before";
+      }
+    }
   }
 }
 

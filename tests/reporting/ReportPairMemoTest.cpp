@@ -2,6 +2,8 @@
 // same text split otherwise between name and domain, are not taken for one another.
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "reporting/ReportPairMemo.h"
 
 namespace zor::test {
@@ -29,6 +31,20 @@ TEST(ReportPairMemoTest, AnswersOnlyForTheSamePair) {
     EXPECT_EQ(memo.Find(c.first, c.second), nullptr) << ToUtf8(String(c.first));
   }
   EXPECT_EQ(memo.Find(longName, u"dom"), nullptr) << "too long to keep: asked again";
+}
+
+// The few hundred users of a log all stay kept, though some of them meet at one place: a report
+// asks about each of them again and again, and a pair pushed out would be worked out each time.
+TEST(ReportPairMemoTest, KeepsPairsThatMeet) {
+  CReportPairMemo memo;
+  const int kUsers = 150;
+  for (int i = 0; i < kUsers; ++i)
+    memo.Keep(FromUtf8("user" + std::to_string(i)), u"CORP", i % 2 == 0);
+  for (int i = 0; i < kUsers; ++i) {
+    const bool* known = memo.Find(FromUtf8("user" + std::to_string(i)), u"CORP");
+    ASSERT_NE(known, nullptr) << i;
+    EXPECT_EQ(*known, i % 2 == 0) << i;
+  }
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // Report log lines in their 8-bit (hex-coded) and UTF-16 forms, and the compound fields.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -325,6 +326,26 @@ TEST_P(ReportRecordLineTest, BothFormsGiveTheSameRecord) {
   withTexts.userHostId = texts.userHostId;
   withTexts.ParseLineRest(rest, CReportRecord::kLeadingFields);
   EXPECT_EQ(withTexts, c.expected) << "leading texts as views";
+
+  // The same with the line's first TABs given, as the read-ahead finds them.
+  std::vector<std::uint32_t> tabs;
+  for (std::size_t i = 0; i < wide.size() && tabs.size() < CReportRecord::kLeadingFields; ++i) {
+    if (wide[i] == u'\t') tabs.push_back(static_cast<std::uint32_t>(i));
+  }
+  StringView givenRest;
+  CReportRecord::LeadingTexts given;
+  CReportRecord withTabs;
+  withTabs.ParseLine(u"#97\t7.7.2007\t7:7:7\tz\tz\tz\t7\tz\t7\tz\t1,7\tz\t3\t3\t3");
+  EXPECT_TRUE(withTabs.ParseLineHead(wide, tabs, givenRest, given));
+  EXPECT_EQ(withTabs.action, c.expected.action);
+  EXPECT_EQ(givenRest, rest);
+  for (const auto field :
+       {&CReportRecord::LeadingTexts::eventId, &CReportRecord::LeadingTexts::date,
+        &CReportRecord::LeadingTexts::time, &CReportRecord::LeadingTexts::user,
+        &CReportRecord::LeadingTexts::domain, &CReportRecord::LeadingTexts::computer,
+        &CReportRecord::LeadingTexts::userId, &CReportRecord::LeadingTexts::userHostId}) {
+    EXPECT_EQ(given.*field, texts.*field) << "TABs given";
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Lines, ReportRecordLineTest, testing::ValuesIn(LineCases()),
