@@ -28,7 +28,7 @@ constexpr std::int32_t kNoDongleText = 1006;
 
 constexpr std::uint32_t kStreamAnswerSize = 2048;
 // Lines asked for in one call where the server offers the stream in batches.
-constexpr std::uint32_t kStreamBatchLines = 4096;
+constexpr std::uint32_t kStreamBatchLines = 16384;
 constexpr std::uint32_t kItemListAnswerSize = 1024;
 constexpr std::uint32_t kUserAnswerSize = 512;
 // Ids first offered room for; the proxy fetches a longer list again.

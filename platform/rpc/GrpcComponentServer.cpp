@@ -19,11 +19,11 @@ namespace wire = zor::component;
 
 // A client names the room it offers; more than this is not a buffer anybody needs.
 constexpr std::uint32_t kMaxBufferSize = 16u * 1024u * 1024u;
-// A run of report lines holds at most this much; its replies are cut at about kReplyBytes.
+// The lines of a run asked of the object at a time; a part holds at most kMaxReportLinesBytes,
+// and its replies are cut at about kReplyBytes.
+constexpr std::uint32_t kLinesPerPart = 512;
 constexpr std::uint64_t kMaxReportLinesBytes = 64u * 1024u * 1024u;
 constexpr std::size_t kReplyBytes = 1u << 20;
-// The lines of a run asked of the object at a time.
-constexpr std::uint32_t kLinesPerPart = 512;
 
 // Sends `lines` in replies of a bounded size, either one by one or packed; the last reply of the
 // run carries its outcome. False when the client is gone.
@@ -239,7 +239,8 @@ class Service final : public wire::ZorComponentHost::Service {
 
   grpc::Status ReadReportLines(grpc::ServerContext*, const wire::ReportLinesRequest* request,
                                grpc::ServerWriter<wire::ReportLinesReply>* writer) override {
-    if (std::uint64_t{request->size()} * request->max_lines() > kMaxReportLinesBytes) {
+    if (std::uint64_t{request->size()} * std::min(request->max_lines(), kLinesPerPart) >
+        kMaxReportLinesBytes) {
       wire::ReportLinesReply reply;
       reply.set_hresult(E_INVALIDARG);
       writer->Write(reply);
