@@ -66,30 +66,6 @@ void AppendKey(std::u16string& key, std::int64_t number) {
   }
 }
 
-// FNV-1a over the code units and numbers of a key: sessions and items are found by a 64-bit
-// number, so no key text is made for each line.
-class KeyHash {
- public:
-  KeyHash& operator<<(StringView text) {
-    for (const char16_t unit : text) Mix(unit);
-    Mix(0xFFFF);  // no unit of a name: the end of the text
-    return *this;
-  }
-  KeyHash& operator<<(std::int64_t number) {
-    const auto bits = static_cast<std::uint64_t>(number);
-    for (int shift = 0; shift < 64; shift += 16) Mix((bits >> shift) & 0xFFFF);
-    return *this;
-  }
-  std::uint64_t Value() const { return hash_; }
-
- private:
-  void Mix(std::uint64_t unit) {
-    hash_ ^= unit;
-    hash_ *= 0x100000001B3ULL;
-  }
-  std::uint64_t hash_ = 0xCBF29CE484222325ULL;
-};
-
 }  // namespace
 
 struct CUsageAnalyzer::State {
@@ -114,7 +90,7 @@ struct CUsageAnalyzer::State {
   std::unordered_map<std::u16string, std::vector<Borrow>> borrows;
   std::vector<UsageServerEvent> serverEvents;
   std::uint64_t serverEventsLeftOut = 0;
-  std::vector<CSMReport> systems, modules;
+  std::vector<CSMReport> entries;  // of a record taken apart here
   std::vector<std::size_t> items;  // the series of the line's entries
   std::u16string borrowKey;
   // Every user name once: a session holds its number, no copy of the text.
@@ -135,11 +111,8 @@ struct CUsageAnalyzer::State {
     return static_cast<std::size_t>((end - from + bucket - 1) / bucket);
   }
 
-  std::size_t SeriesOf(const String& bundle, bool pool, bool module, std::int32_t number) {
-    return SeriesOf(KeyHash() << bundle, bundle, pool, module, number);
-  }
   // bundleHash: the key hash of the bundle alone, made once for the line's entries.
-  std::size_t SeriesOf(KeyHash bundleHash, const String& bundle, bool pool, bool module,
+  std::size_t SeriesOf(KeyHash bundleHash, StringView bundle, bool pool, bool module,
                        std::int32_t number) {
     const std::uint64_t key = (bundleHash << (module ? 1 : 0) << number).Value();
     Recent& recent = recentSeries[key % recentSeries.size()];
@@ -222,7 +195,7 @@ struct CUsageAnalyzer::State {
   }
 
   // After a change of level or capacity at t: an episode at capacity begins or ends.
-  void CheckSaturation(std::size_t index, std::int64_t t, const String* taker) {
+  void CheckSaturation(std::size_t index, std::int64_t t, const StringView* taker) {
     Series& s = series[index];
     const bool full = s.figures.capacity > 0 && s.level >= s.figures.capacity;
     if (full && !s.saturated) {
@@ -291,12 +264,9 @@ struct CUsageAnalyzer::State {
   static std::uint64_t SessionKey(KeyHash connection, std::size_t index) {
     return (connection << static_cast<std::int64_t>(index)).Value();
   }
-  static KeyHash ConnectionHash(const CReportRecord& r, std::int32_t source) {
-    return KeyHash() << source << r.userId << r.user << r.computer;
-  }
 
-  std::uint32_t UserId(const String& user) {
-    const auto found = userIds.find(StringView(user));
+  std::uint32_t UserId(StringView user) {
+    const auto found = userIds.find(user);
     if (found != userIds.end()) return found->second;
     const String& kept = userNames.emplace_back(user);
     const auto id = static_cast<std::uint32_t>(userNames.size() - 1);
@@ -304,10 +274,10 @@ struct CUsageAnalyzer::State {
     return id;
   }
 
-  std::u16string& BorrowKey(const CReportRecord& r, std::int32_t source, std::size_t index) {
+  std::u16string& BorrowKey(const UsageLine& r, std::size_t index) {
     std::u16string& key = borrowKey;
     key.clear();
-    AppendKey(key, source);
+    AppendKey(key, r.source);
     AppendKey(key, r.user);
     AppendKey(key, r.domain);
     AppendKey(key, r.computer);
@@ -335,16 +305,16 @@ struct CUsageAnalyzer::State {
   }
 
   // A refused request: counted on the item the status names, else on the line's first.
-  void Denial(const CReportRecord& r, std::int64_t t, bool borrow) {
-    std::int32_t number = r.GetReference0();
+  void Denial(const UsageLine& r, std::int64_t t, bool borrow) {
+    std::int32_t number = r.reference0;
     bool module = false;
     if (number < 0) {
-      number = r.GetReference1();
+      number = r.reference1;
       module = number >= 0;
     }
     std::size_t index;
     if (number >= 0) {
-      index = SeriesOf(r.bundle, r.flag10, module, number);
+      index = SeriesOf(r.bundleKey, r.bundle, r.pool, module, number);
     } else if (!items.empty()) {
       index = items.front();
     } else {
@@ -384,13 +354,13 @@ CUsageAnalyzer::CUsageAnalyzer(std::int64_t from, std::int64_t end, bool utc)
 
 CUsageAnalyzer::~CUsageAnalyzer() = default;
 
-bool CUsageAnalyzer::Take(const CReportRecord& r, std::int32_t source, std::int64_t& t) {
+bool CUsageAnalyzer::Take(const UsageLine& r, std::int64_t& t) {
   State& s = *state_;
-  if (r.user.empty() || !r.timestamp.IsValid()) {
+  if (r.user.empty() || !r.timed) {
     ++head_.linesRefused;
     return false;
   }
-  t = r.timestamp.ToUnixSeconds();
+  t = r.time;
   if (t < s.from || t >= s.end) {
     ++head_.outsidePeriod;
     return false;
@@ -401,58 +371,46 @@ bool CUsageAnalyzer::Take(const CReportRecord& r, std::int32_t source, std::int6
   if (IsServerAction(r.action)) {
     if (IsServerStart(r.action) && s.anyRecord) s.startSeen = true;
     s.anyRecord = true;
-    s.ServerEvent(r.action, source, t);
+    s.ServerEvent(r.action, r.source, t);
     return false;
   }
   s.anyRecord = true;
   return true;
 }
 
-void CUsageAnalyzer::Add(const CReportRecord& r, std::int32_t source) {
-  State& s = *state_;
-  std::int64_t t = 0;
-  if (!Take(r, source, t)) return;
-  s.systems.clear();
-  s.modules.clear();
-  r.GetItemList0(s.systems);
-  r.GetItemList1(s.modules);
-  Apply(r, source, t, s.systems, s.modules, r.GetStatusCode());
+void CUsageAnalyzer::Add(const CReportRecord& record, std::int32_t source) {
+  Add(LineOf(record, source, state_->entries));
 }
 
-void CUsageAnalyzer::Add(const CReportRecord& r, std::int32_t source,
-                         const std::vector<CSMReport>& systems,
-                         const std::vector<CSMReport>& modules, std::int32_t statusCode) {
+void CUsageAnalyzer::Add(const UsageLine& line) {
   std::int64_t t = 0;
-  if (Take(r, source, t)) Apply(r, source, t, systems, modules, statusCode);
+  if (Take(line, t)) Apply(line, t);
 }
 
-void CUsageAnalyzer::Apply(const CReportRecord& r, std::int32_t source, std::int64_t t,
-                           const std::vector<CSMReport>& systems,
-                           const std::vector<CSMReport>& modules, std::int32_t statusCode) {
+void CUsageAnalyzer::Apply(const UsageLine& r, std::int64_t t) {
   State& s = *state_;
   const std::int32_t group = ActionGroup(r.action);
   std::vector<std::size_t>& items = s.items;
   items.clear();
-  const KeyHash bundleHash = KeyHash() << r.bundle;
   for (int list = 0; list < 2; ++list) {
-    for (const CSMReport& entry : list == 0 ? systems : modules) {
-      const std::size_t index = s.SeriesOf(bundleHash, r.bundle, r.flag10, list == 1, entry.number);
+    for (const CSMReport& entry : list == 0 ? r.systems : r.modules) {
+      const std::size_t index = s.SeriesOf(r.bundleKey, r.bundle, r.pool, list == 1, entry.number);
       s.SetCapacity(index, entry, t);
       items.push_back(index);
     }
   }
 
-  const bool failed = statusCode != 0;
+  const bool failed = r.statusCode != 0;
   if (group == kActionOut) {
     if (failed) {
       s.Denial(r, t, false);
       return;
     }
-    const KeyHash connection = State::ConnectionHash(r, source);
+    const KeyHash connection = r.connectionKey;
     const std::uint32_t user = items.empty() ? 0 : s.UserId(r.user);
     for (const std::size_t index : items) {
       const std::uint64_t k = State::SessionKey(connection, index);
-      const auto [at, made] = s.sessions.try_emplace(k, Session{index, t, user, source});
+      const auto [at, made] = s.sessions.try_emplace(k, Session{index, t, user, r.source});
       if (!made) {
         ++head_.outRepeated;
         continue;
@@ -468,7 +426,7 @@ void CUsageAnalyzer::Apply(const CReportRecord& r, std::int32_t source, std::int
       s.CheckSaturation(index, t, &r.user);
     }
   } else if (group == kActionIn) {
-    const KeyHash connection = State::ConnectionHash(r, source);
+    const KeyHash connection = r.connectionKey;
     for (const std::size_t index : items) {
       const auto found = s.sessions.find(State::SessionKey(connection, index));
       if (found == s.sessions.end()) {
@@ -484,14 +442,11 @@ void CUsageAnalyzer::Apply(const CReportRecord& r, std::int32_t source, std::int
       s.Denial(r, t, true);
       return;
     }
-    std::int32_t single = 0;
-    DateTimeValue d1, d2, d3;
-    r.GetDateGroup(single, d1, d2, d3);
-    const std::int64_t reference = d1.IsValid() ? d1.ToUnixSeconds() : t;
+    const std::int64_t reference = r.borrowTimed ? r.borrowTime : t;
     // A server that starts again logs the borrows it still knows once more.
     if (s.startSeen && r.action == kActionBorrow) {
       for (const std::size_t index : items) {
-        const auto found = s.borrows.find(s.BorrowKey(r, source, index));
+        const auto found = s.borrows.find(s.BorrowKey(r, index));
         if (found == s.borrows.end()) continue;
         for (const Borrow& b : found->second) {
           if (std::fabs(static_cast<double>(b.reference - reference)) < kSameMinute) {
@@ -502,8 +457,8 @@ void CUsageAnalyzer::Apply(const CReportRecord& r, std::int32_t source, std::int
       }
     }
     for (const std::size_t index : items) {
-      s.borrows[s.BorrowKey(r, source, index)].push_back(
-          Borrow{index, reference, r.user, r.computer, source});
+      s.borrows[s.BorrowKey(r, index)].push_back(
+          Borrow{index, reference, String(r.user), String(r.computer), r.source});
       Series& x = s.series[index];
       s.Touch(x, t);
       ++x.borrowed;
@@ -511,11 +466,8 @@ void CUsageAnalyzer::Apply(const CReportRecord& r, std::int32_t source, std::int
       x.figures.borrowPeak = std::max(x.figures.borrowPeak, x.borrowed);
     }
   } else if (group == kActionReturn) {
-    std::int32_t single = 0;
-    DateTimeValue d1, d2, d3;
-    r.GetDateGroup(single, d1, d2, d3);
     for (const std::size_t index : items) {
-      const auto found = s.borrows.find(s.BorrowKey(r, source, index));
+      const auto found = s.borrows.find(s.BorrowKey(r, index));
       if (found == s.borrows.end() || found->second.empty()) {
         ++head_.returnWithoutBorrow;
         continue;
@@ -523,8 +475,8 @@ void CUsageAnalyzer::Apply(const CReportRecord& r, std::int32_t source, std::int
       std::vector<Borrow>& open = found->second;
       // The borrow with the return's borrow time, else the oldest one.
       auto which = open.begin();
-      if (d1.IsValid()) {
-        const std::int64_t reference = d1.ToUnixSeconds();
+      if (r.borrowTimed) {
+        const std::int64_t reference = r.borrowTime;
         const auto same = std::find_if(open.begin(), open.end(), [&](const Borrow& b) {
           return std::fabs(static_cast<double>(b.reference - reference)) < kSameMinute;
         });

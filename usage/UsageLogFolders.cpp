@@ -26,7 +26,6 @@ constexpr std::int64_t kDay = 86400;
 struct Input {
   CReportLogReader reader;
   CReportRecord record;  // the leading numbers of the next line: its time for the merge
-  StringView line;       // the next line, valid until the reader moves on
   CReportRecord::LeadingTexts texts;  // its leading texts, views into it
   StringView rest;                    // its fields behind the action
   std::int32_t source = 1;
@@ -47,36 +46,44 @@ std::uint32_t DayNumber(std::int64_t t) {
   return static_cast<std::uint32_t>(parts.year * 10000 + parts.month * 100 + parts.day);
 }
 
-// Lines in batches from the reading thread to the analysing one, as they stand: reading runs
-// beside the parsing and the analysis, and the analysis reads one buffer front to back instead of
-// records made on another processor. At most kBatches batches exist, so memory stays bounded.
+// Records in batches from the reading thread to the analysing one, taken apart already: the
+// reading thread does all the text work beside the analysis, which then reads one buffer front to
+// back. At most kBatches batches exist, so memory stays bounded.
 class RecordPipe {
  public:
   static constexpr std::size_t kBatchLines = 4096;
-  static constexpr std::size_t kBatchUnits = 1 << 19;  // 1 MiB of text
+  static constexpr std::size_t kBatchUnits = 1 << 17;
   static constexpr std::size_t kBatches = 4;
 
-  // A part of a line: where it starts in the line and its length.
+  // A text of a record: where it starts in the batch's text and its length.
   struct Part {
     std::uint32_t at = 0;
     std::uint32_t length = 0;
   };
-  // A line with what the reading side read of it already: the leading numbers, where the
-  // leading texts the analysis needs are, and where the fields behind the action begin.
+  // A record with its texts and entries kept in the batch (the views of `line` are empty).
   struct Line {
-    std::size_t offset;  // into text
-    std::size_t length;
-    std::int32_t source;
-    std::int32_t userId;
-    std::int32_t action;
-    DateTimeValue timestamp;
-    Part user, domain, computer, rest;
+    UsageLine line;
+    Part user, domain, computer, bundle;
+    std::uint32_t items = 0;  // its first entry in the batch's items
+    std::uint32_t systems = 0;
+    std::uint32_t modules = 0;
   };
   struct Batch {
     std::u16string text;
     std::vector<Line> lines;
-    StringView View(const Line& line, Part part) const {
-      return StringView(text).substr(line.offset + part.at, part.length);
+    std::vector<CSMReport> items;
+    StringView View(Part part) const { return StringView(text).substr(part.at, part.length); }
+    // The record with its views and spans into the batch.
+    UsageLine Record(const Line& kept) const {
+      UsageLine line = kept.line;
+      line.user = View(kept.user);
+      line.domain = View(kept.domain);
+      line.computer = View(kept.computer);
+      line.bundle = View(kept.bundle);
+      line.systems = std::span<const CSMReport>(items.data() + kept.items, kept.systems);
+      line.modules =
+          std::span<const CSMReport>(items.data() + kept.items + kept.systems, kept.modules);
+      return line;
     }
   };
 
@@ -85,25 +92,49 @@ class RecordPipe {
       auto batch = std::make_unique<Batch>();
       batch->text.reserve(kBatchUnits);
       batch->lines.reserve(kBatchLines);
+      batch->items.reserve(4 * kBatchLines);
       empty_.push_back(std::move(batch));
     }
   }
 
-  // Reading side: a copy of the line goes into the pipe, with what `head` read of it (its
-  // leading numbers, texts and the rest, views into `line`).
-  void Put(StringView line, const CReportRecord& head, const CReportRecord::LeadingTexts& texts,
-           StringView rest, std::int32_t source) {
+  // Reading side: the record `head` read the leading fields of (`texts` and `rest` views into
+  // its line) goes into the pipe, its other fields read when the analysis of [from, end) uses
+  // them.
+  void Put(const CReportRecord& head, const CReportRecord::LeadingTexts& texts, StringView rest,
+           std::int32_t source, std::int64_t from, std::int64_t end) {
     if (!filling_) filling_ = Take(empty_, false);
-    auto part = [&](StringView of) {
-      return of.empty() ? Part{}
-                        : Part{static_cast<std::uint32_t>(of.data() - line.data()),
-                               static_cast<std::uint32_t>(of.size())};
+    Batch& batch = *filling_;
+    Line kept;
+    UsageLine& line = kept.line;
+    line.source = source;
+    line.action = head.action;
+    line.userId = head.userId;
+    line.timed = head.timestamp.IsValid();
+    line.time = line.timed ? head.timestamp.ToUnixSeconds() : 0;
+    line.user = texts.user;
+    line.domain = texts.domain;
+    line.computer = texts.computer;
+    kept.items = static_cast<std::uint32_t>(batch.items.size());
+    if (NeedsRest(line, from, end)) {
+      std::size_t systems = 0, modules = 0;
+      ReadRest(rest, line, batch.items, systems, modules);
+      kept.systems = static_cast<std::uint32_t>(systems);
+      kept.modules = static_cast<std::uint32_t>(modules);
+    }
+    auto keep = [&](StringView text) {
+      const Part part{static_cast<std::uint32_t>(batch.text.size()),
+                      static_cast<std::uint32_t>(text.size())};
+      batch.text.append(text);
+      return part;
     };
-    filling_->lines.push_back(Line{filling_->text.size(), line.size(), source, head.userId,
-                                   head.action, head.timestamp, part(texts.user),
-                                   part(texts.domain), part(texts.computer), part(rest)});
-    filling_->text.append(line);
-    if (filling_->lines.size() == kBatchLines || filling_->text.size() >= kBatchUnits) Send();
+    kept.user = keep(line.user);
+    kept.domain = keep(line.domain);
+    kept.computer = keep(line.computer);
+    kept.bundle = keep(line.bundle);
+    line.user = line.domain = line.computer = line.bundle = StringView();
+    line.systems = line.modules = std::span<const CSMReport>();
+    batch.lines.push_back(kept);
+    if (batch.lines.size() == kBatchLines || batch.text.size() >= kBatchUnits) Send();
   }
   // Reading side, at its end (also after a failure).
   void Close() {
@@ -118,6 +149,7 @@ class RecordPipe {
   void Give(std::unique_ptr<Batch> batch) {
     batch->text.clear();
     batch->lines.clear();
+    batch->items.clear();
     const std::lock_guard<std::mutex> lock(mutex_);
     empty_.push_back(std::move(batch));
     changed_.notify_all();
@@ -155,7 +187,6 @@ void Advance(Input& in, UsageHead& head) {
     ++head.lines;
     if (in.record.ParseLineHead(line, in.rest, in.texts)) {
       in.record.ReadLeadingNumbers(in.texts);
-      in.line = line;
       in.ready = true;
       return;
     }
@@ -226,7 +257,7 @@ void ReadDays(const std::string& primary, const std::string& standby, UsageHead&
         if (!next->record.timestamp.IsValid()) break;
       }
       if (next == nullptr) break;
-      pipe.Put(next->line, next->record, next->texts, next->rest, next->source);
+      pipe.Put(next->record, next->texts, next->rest, next->source, head.from, head.end);
       Advance(*next, head);
     }
   }
@@ -255,20 +286,8 @@ int ReadLogFolders(const std::string& primary, const std::string& standby,
     pipe.Close();
   });
   try {
-    CReportRecord record;
     while (std::unique_ptr<RecordPipe::Batch> batch = pipe.Next()) {
-      for (const RecordPipe::Line& line : batch->lines) {
-        // The fields the analysis reads get the values ParseLine would give them; those of the
-        // leading fields come from the reading side.
-        record.timestamp = line.timestamp;
-        record.userId = line.userId;
-        record.action = line.action;
-        record.user.assign(batch->View(line, line.user));
-        record.domain.assign(batch->View(line, line.domain));
-        record.computer.assign(batch->View(line, line.computer));
-        record.ParseLineRest(batch->View(line, line.rest), CReportRecord::kLeadingFields);
-        analyzer.Add(record, line.source);
-      }
+      for (const RecordPipe::Line& line : batch->lines) analyzer.Add(batch->Record(line));
       pipe.Give(std::move(batch));
     }
   } catch (...) {

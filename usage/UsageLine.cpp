@@ -1,0 +1,153 @@
+#include "usage/UsageLine.h"
+
+#include <bit>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include "foundation/CrtNumber.h"
+#include "serverdata/LogActions.h"
+
+namespace zor::usage {
+namespace {
+
+// The fields behind the action: status, pool, bundle, systems, modules, date group.
+constexpr int kRestFields = CReportRecord::kFieldCount - CReportRecord::kLeadingFields;
+
+// The positions of the first `count` TABs of the text (fewer when it has fewer), eight code
+// units at a time where the processor allows.
+int FindTabs(StringView text, std::size_t* tabs, int count) {
+  const char16_t* p = text.data();
+  const std::size_t n = text.size();
+  int found = 0;
+  std::size_t i = 0;
+#if defined(__SSE2__)
+  const __m128i tab = _mm_set1_epi16(u'\t');
+  for (; i + 8 <= n && found < count; i += 8) {
+    const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+    // Two mask bits per unit.
+    auto mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi16(units, tab)));
+    while (mask != 0 && found < count) {
+      const int bit = std::countr_zero(mask);
+      tabs[found++] = i + static_cast<std::size_t>(bit / 2);
+      mask &= ~(3u << bit);
+    }
+  }
+#endif
+  for (; i < n && found < count; ++i) {
+    if (p[i] == u'\t') tabs[found++] = i;
+  }
+  return found;
+}
+
+// A number field as the record reads it: up to nine plain digits here, anything else as
+// StrToLong reads it.
+std::int32_t Number(StringView text) {
+  const std::size_t n = text.size();
+  if (n == 0 || n > 9) return StrToLong(text);
+  std::int32_t value = 0;
+  for (const char16_t c : text) {
+    const auto d = static_cast<std::uint32_t>(c) - static_cast<std::uint32_t>('0');
+    if (d > 9) return StrToLong(text);
+    value = value * 10 + static_cast<std::int32_t>(d);
+  }
+  return value;
+}
+
+StringView TrimBlanks(StringView text) {
+  while (!text.empty() && text.back() == u' ') text.remove_suffix(1);
+  return text;
+}
+
+std::int32_t Reference(StringView status, StringView marker) {
+  const std::size_t pos = status.find(marker);
+  if (pos == StringView::npos || pos + marker.size() >= status.size()) return -1;
+  return StrToLong(status.substr(pos + marker.size()));
+}
+
+void ReadStatus(StringView status, UsageLine& line) {
+  line.statusCode = StrToLong(status.substr(0, status.find(u'!')));
+  if (line.statusCode != 0) {
+    line.reference0 = Reference(status, u"!0/");
+    line.reference1 = Reference(status, u"!1/");
+  }
+}
+
+void ReadBorrowTime(const CReportRecord& record, UsageLine& line) {
+  std::int32_t single = 0;
+  DateTimeValue d1, d2, d3;
+  record.GetDateGroup(single, d1, d2, d3);
+  line.borrowTimed = d1.IsValid();
+  line.borrowTime = d1.IsValid() ? d1.ToUnixSeconds() : 0;
+}
+
+bool WithBorrowTime(std::int32_t action) {
+  const std::int32_t group = ActionGroup(action);
+  return group == kActionBorrow || group == kActionReturn;
+}
+
+void MakeKeys(UsageLine& line) {
+  line.bundleKey = KeyHash() << line.bundle;
+  line.connectionKey = KeyHash() << line.source << line.userId << line.user << line.computer;
+}
+
+}  // namespace
+
+bool NeedsRest(const UsageLine& line, std::int64_t from, std::int64_t end) {
+  return !line.user.empty() && line.timed && line.time >= from && line.time < end &&
+         !IsServerAction(line.action);
+}
+
+void ReadRest(StringView rest, UsageLine& line, std::vector<CSMReport>& items, std::size_t& systems,
+              std::size_t& modules) {
+  // Every TAB ends a field, so an empty field keeps its place and its default.
+  std::size_t tabs[kRestFields];
+  const int found = FindTabs(rest, tabs, kRestFields);
+  StringView fields[kRestFields];
+  for (int i = 0; i <= found && i < kRestFields; ++i) {
+    const std::size_t first = i == 0 ? 0 : tabs[i - 1] + 1;
+    const std::size_t stop = i < found ? tabs[i] : rest.size();
+    if (stop > first) fields[i] = rest.substr(first, stop - first);
+  }
+  ReadStatus(fields[0], line);
+  line.pool = !fields[1].empty() && Number(fields[1]) == 1;
+  line.bundle = TrimBlanks(fields[2]);
+  const std::size_t before = items.size();
+  CReportRecord::AppendItemList(TrimBlanks(fields[3]), items);
+  systems = items.size() - before;
+  CReportRecord::AppendItemList(TrimBlanks(fields[4]), items);
+  modules = items.size() - before - systems;
+  if (WithBorrowTime(line.action) && !fields[5].empty()) {
+    thread_local CReportRecord scratch;
+    scratch.dateGroup.assign(fields[5]);
+    ReadBorrowTime(scratch, line);
+  }
+  MakeKeys(line);
+}
+
+UsageLine LineOf(const CReportRecord& record, std::int32_t source, std::vector<CSMReport>& items) {
+  UsageLine line;
+  line.source = source;
+  line.action = record.action;
+  line.userId = record.userId;
+  line.timed = record.timestamp.IsValid();
+  line.time = line.timed ? record.timestamp.ToUnixSeconds() : 0;
+  line.user = record.user;
+  line.domain = record.domain;
+  line.computer = record.computer;
+  line.pool = record.flag10;
+  line.bundle = record.bundle;
+  ReadStatus(record.status, line);
+  items.clear();
+  record.GetItemList0(items);
+  const std::size_t systems = items.size();
+  record.GetItemList1(items);
+  line.systems = std::span<const CSMReport>(items.data(), systems);
+  line.modules = std::span<const CSMReport>(items.data() + systems, items.size() - systems);
+  if (WithBorrowTime(line.action)) ReadBorrowTime(record, line);
+  MakeKeys(line);
+  return line;
+}
+
+}  // namespace zor::usage
