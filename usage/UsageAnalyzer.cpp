@@ -3,14 +3,13 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <deque>
-#include <memory_resource>
 #include <unordered_map>
 #include <vector>
 
 #include "foundation/String.h"
 #include "serverdata/LogActions.h"
 #include "usage/HoldTimes.h"
+#include "usage/SessionTable.h"
 #include "usage/UsageClock.h"
 
 namespace zor::usage {
@@ -22,14 +21,6 @@ constexpr std::size_t kServerEventsKept = 20000;
 // Two borrow times are the same minute when they lie less than 59.5 seconds apart.
 constexpr double kSameMinute = 59.5;
 
-struct Session {
-  std::size_t series;
-  std::int64_t start;
-  std::uint32_t user;  // into the analyser's user names
-  std::int32_t source;
-  std::size_t slot = 0;  // its place in its series' open sessions
-};
-
 struct Borrow {
   std::size_t series;
   std::int64_t reference;  // the borrow's own time
@@ -38,19 +29,32 @@ struct Borrow {
   std::int32_t source;
 };
 
+// A seat holder of a series: the session's opening number and its user.
+struct Holder {
+  std::uint64_t order;
+  std::uint32_t user;  // kGone once the session closed
+};
+constexpr std::uint32_t kGone = UINT32_MAX;
+
 struct Series {
-  UsageSeries figures;
+  // What most lines read or change first, together.
   std::int32_t level = 0;
+  std::int32_t capacity = 0;  // as in the figures
+  std::int32_t borrowLimit = 0;
   std::int32_t borrowed = 0;
+  bool saturated = false;
   std::int64_t since = 0;
   // Seat-seconds, exact as integers: the means divide them once at the end.
   std::int64_t integral = 0;
+  // The sessions holding a seat now, in the order they were opened; a closed one is marked gone
+  // and left until they are many.
+  std::vector<Holder> open;
+  std::size_t gone = 0;
+  CHoldTimes holds;
+  UsageEpisode episode;
   std::vector<std::int64_t> bucketIntegral;
   std::array<std::int64_t, kHeatCells> heatIntegral{};
-  CHoldTimes holds;
-  bool saturated = false;
-  UsageEpisode episode;
-  std::vector<Session*> open;  // the sessions holding a seat now
+  UsageSeries figures;
 };
 
 void AppendKey(std::u16string& key, StringView text) {
@@ -84,18 +88,19 @@ struct CUsageAnalyzer::State {
     std::size_t place = 0;  // the series + 1; 0 when empty
   };
   std::array<Recent, 256> recentSeries{};
-  // The sessions' nodes come from a pool: a session opens and closes on most lines.
-  std::pmr::unsynchronized_pool_resource sessionPool;
-  std::pmr::unordered_map<std::uint64_t, Session> sessions{&sessionPool};
+  CSessionTable sessions;
+  std::uint64_t sessionsOpened = 0;
   std::unordered_map<std::u16string, std::vector<Borrow>> borrows;
   std::vector<UsageServerEvent> serverEvents;
   std::uint64_t serverEventsLeftOut = 0;
   std::vector<CSMReport> entries;  // of a record taken apart here
   std::vector<std::size_t> items;  // the series of the line's entries
   std::u16string borrowKey;
-  // Every user name once: a session holds its number, no copy of the text.
-  std::deque<String> userNames;
-  std::unordered_map<StringView, std::uint32_t> userIds;
+  // Every user name once: a session holds its number, no copy of the text. Found by the key
+  // hash of the name, the last ones without the table's search.
+  std::vector<std::string> userNames;  // UTF-8
+  std::unordered_map<std::uint64_t, std::uint32_t> userIds;
+  std::array<Recent, 1024> recentUsers{};
   // The last hour cell and chart step looked up: most stretches fall into the same ones.
   std::int64_t cellFrom = 0, cellTo = 0;
   int cell = 0;
@@ -103,9 +108,7 @@ struct CUsageAnalyzer::State {
   std::size_t step = 0;
 
   State(std::int64_t f, std::int64_t e, bool utc)
-      : from(f), end(e), bucket(BucketSeconds(e - f)), clock(utc), now(f) {
-    sessions.reserve(1 << 12);
-  }
+      : from(f), end(e), bucket(BucketSeconds(e - f)), clock(utc), now(f) {}
 
   std::size_t BucketCount() const {
     return static_cast<std::size_t>((end - from + bucket - 1) / bucket);
@@ -148,8 +151,7 @@ struct CUsageAnalyzer::State {
         s.figures.secondsAtLevel.resize(static_cast<std::size_t>(level) + 1, 0);
       }
       s.figures.secondsAtLevel[static_cast<std::size_t>(level)] += span;
-      if (s.figures.capacity > 0 && level >= s.figures.capacity)
-        s.figures.secondsAtCapacity += span;
+      if (s.capacity > 0 && level >= s.capacity) s.figures.secondsAtCapacity += span;
       while (a < b) {
         if (a < stepFrom || a >= stepTo) {
           step = static_cast<std::size_t>((a - from) / bucket);
@@ -167,9 +169,9 @@ struct CUsageAnalyzer::State {
         const std::int64_t piece = stop - a;
         UsageBucket& u = s.figures.buckets[bi];
         u.maxInUse = std::max(u.maxInUse, level);
-        u.capacity = std::max(u.capacity, s.figures.capacity);
+        u.capacity = std::max(u.capacity, s.capacity);
         u.borrowed = std::max(u.borrowed, s.borrowed);
-        u.borrowLimit = std::max(u.borrowLimit, s.figures.borrowLimit);
+        u.borrowLimit = std::max(u.borrowLimit, s.borrowLimit);
         s.bucketIntegral[bi] += level * piece;
         s.figures.heatMax[static_cast<std::size_t>(cell)] =
             std::max(s.figures.heatMax[static_cast<std::size_t>(cell)], level);
@@ -197,20 +199,23 @@ struct CUsageAnalyzer::State {
   // After a change of level or capacity at t: an episode at capacity begins or ends.
   void CheckSaturation(std::size_t index, std::int64_t t, const StringView* taker) {
     Series& s = series[index];
-    const bool full = s.figures.capacity > 0 && s.level >= s.figures.capacity;
+    const bool full = s.capacity > 0 && s.level >= s.capacity;
     if (full && !s.saturated) {
       s.saturated = true;
       s.episode = UsageEpisode();
       s.episode.start = t;
       if (taker != nullptr) s.episode.lastTaker = ToUtf8(*taker);
-      for (const Session* session : s.open) {
-        if (s.episode.holders.size() >= kHoldersKept) break;
-        std::string user = ToUtf8(userNames[session->user]);
-        if (std::find(s.episode.holders.begin(), s.episode.holders.end(), user) ==
-            s.episode.holders.end()) {
-          s.episode.holders.push_back(std::move(user));
+      // The users whose sessions were opened first: who held the seats longest.
+      std::array<std::uint32_t, kHoldersKept> users;
+      std::size_t count = 0;
+      for (const Holder& holder : s.open) {
+        if (count == kHoldersKept) break;
+        if (holder.user != kGone &&
+            std::find(users.begin(), users.begin() + count, holder.user) == users.begin() + count) {
+          users[count++] = holder.user;
         }
       }
+      for (std::size_t i = 0; i < count; ++i) s.episode.holders.push_back(userNames[users[i]]);
       std::sort(s.episode.holders.begin(), s.episode.holders.end());
     } else if (!full && s.saturated) {
       s.saturated = false;
@@ -221,25 +226,32 @@ struct CUsageAnalyzer::State {
 
   void SetCapacity(std::size_t index, const CSMReport& entry, std::int64_t t) {
     Series& s = series[index];
-    if (s.figures.capacity == entry.issued && s.figures.borrowLimit == entry.borrowIssued) return;
+    if (s.capacity == entry.issued && s.borrowLimit == entry.borrowIssued) return;
     Touch(s, t);
-    s.figures.capacity = entry.issued;
+    s.capacity = s.figures.capacity = entry.issued;
     s.figures.capacityMax = std::max(s.figures.capacityMax, entry.issued);
-    s.figures.borrowLimit = entry.borrowIssued;
+    s.borrowLimit = s.figures.borrowLimit = entry.borrowIssued;
     CheckSaturation(index, t, nullptr);
   }
 
-  void Link(Session& session) {
-    std::vector<Session*>& open = series[session.series].open;
-    session.slot = open.size();
-    open.push_back(&session);
+  void Link(const Session& session) {
+    series[session.series].open.push_back(Holder{session.order, session.user});
   }
 
   void Unlink(const Session& session) {
-    std::vector<Session*>& open = series[session.series].open;
-    open[session.slot] = open.back();
-    open[session.slot]->slot = session.slot;
-    open.pop_back();
+    Series& s = series[session.series];
+    // Its holder by binary search, without branches the processor could mispredict.
+    Holder* at = s.open.data();
+    for (std::size_t n = s.open.size(); n > 1;) {
+      const std::size_t half = n / 2;
+      at = at[half].order <= session.order ? at + half : at;
+      n -= half;
+    }
+    at->user = kGone;
+    if (++s.gone > 64 && 2 * s.gone > s.open.size()) {
+      std::erase_if(s.open, [](const Holder& holder) { return holder.user == kGone; });
+      s.gone = 0;
+    }
   }
 
   // atEnd: the session is still open when the period ends; the series stays as it is.
@@ -265,13 +277,17 @@ struct CUsageAnalyzer::State {
     return (connection << static_cast<std::int64_t>(index)).Value();
   }
 
-  std::uint32_t UserId(StringView user) {
-    const auto found = userIds.find(user);
-    if (found != userIds.end()) return found->second;
-    const String& kept = userNames.emplace_back(user);
-    const auto id = static_cast<std::uint32_t>(userNames.size() - 1);
-    userIds.emplace(StringView(kept), id);
-    return id;
+  std::uint32_t UserId(const UsageLine& r) {
+    const std::uint64_t key = r.userKey.Value();
+    Recent& recent = recentUsers[key % recentUsers.size()];
+    if (recent.place != 0 && recent.key == key) return static_cast<std::uint32_t>(recent.place - 1);
+    auto found = userIds.find(key);
+    if (found == userIds.end()) {
+      userNames.push_back(ToUtf8(r.user));
+      found = userIds.emplace(key, static_cast<std::uint32_t>(userNames.size() - 1)).first;
+    }
+    recent = Recent{key, found->second + std::size_t{1}};
+    return found->second;
   }
 
   std::u16string& BorrowKey(const UsageLine& r, std::size_t index) {
@@ -292,16 +308,14 @@ struct CUsageAnalyzer::State {
       ++serverEventsLeftOut;
     }
     if (!IsServerStart(action) && action != kActionStop) return;
-    // The server's connections ended with it, whatever the log says later.
-    for (auto it = sessions.begin(); it != sessions.end();) {
-      if (it->second.source == source) {
-        Unlink(it->second);
-        CloseSession(it->second, t, true);
-        it = sessions.erase(it);
-      } else {
-        ++it;
-      }
-    }
+    // The server's connections ended with it, whatever the log says later. The order they are
+    // closed in changes nothing: all at the same time, and the holders go by opening order.
+    sessions.ForEach([&](const Session& session) {
+      if (session.source != source) return;
+      Unlink(session);
+      CloseSession(session, t, true);
+    });
+    sessions.KeepIf([&](const Session& session) { return session.source != source; });
   }
 
   // A refused request: counted on the item the status names, else on the line's first.
@@ -407,15 +421,16 @@ void CUsageAnalyzer::Apply(const UsageLine& r, std::int64_t t) {
       return;
     }
     const KeyHash connection = r.connectionKey;
-    const std::uint32_t user = items.empty() ? 0 : s.UserId(r.user);
+    const std::uint32_t user = items.empty() ? 0 : s.UserId(r);
     for (const std::size_t index : items) {
-      const std::uint64_t k = State::SessionKey(connection, index);
-      const auto [at, made] = s.sessions.try_emplace(k, Session{index, t, user, r.source});
-      if (!made) {
+      const Session session{State::SessionKey(connection, index), t,    s.sessionsOpened,
+                            static_cast<std::uint32_t>(index),    user, r.source};
+      if (!s.sessions.Insert(session)) {
         ++head_.outRepeated;
         continue;
       }
-      s.Link(at->second);
+      ++s.sessionsOpened;
+      s.Link(session);
       Series& x = s.series[index];
       s.Touch(x, t);
       ++x.level;
@@ -428,14 +443,15 @@ void CUsageAnalyzer::Apply(const UsageLine& r, std::int64_t t) {
   } else if (group == kActionIn) {
     const KeyHash connection = r.connectionKey;
     for (const std::size_t index : items) {
-      const auto found = s.sessions.find(State::SessionKey(connection, index));
-      if (found == s.sessions.end()) {
+      const std::size_t place = s.sessions.Find(State::SessionKey(connection, index));
+      if (place == CSessionTable::kNone) {
         ++head_.inWithoutOut;
         continue;
       }
-      s.Unlink(found->second);
-      s.CloseSession(found->second, t, false);
-      s.sessions.erase(found);
+      const Session session = s.sessions.At(place);
+      s.sessions.Erase(place);
+      s.Unlink(session);
+      s.CloseSession(session, t, false);
     }
   } else if (group == kActionBorrow) {
     if (failed) {
@@ -495,8 +511,8 @@ UsageFigures CUsageAnalyzer::Finish(const ItemName& names) {
   State& s = *state_;
   UsageFigures out;
   // Sessions still open count to the end of the period.
-  for (auto& [k, session] : s.sessions) s.CloseSession(session, s.end, false, true);
-  s.sessions.clear();
+  s.sessions.ForEach([&](const Session& session) { s.CloseSession(session, s.end, false, true); });
+  s.sessions.Clear();
   const double period = static_cast<double>(s.end - s.from);
 
   // The seconds of the period in each hour cell, for the cells' means.
@@ -517,7 +533,9 @@ UsageFigures CUsageAnalyzer::Finish(const ItemName& names) {
     std::sort(f.episodes.begin(), f.episodes.end(),
               [](const UsageEpisode& a, const UsageEpisode& b) { return a.start < b.start; });
     f.mean = static_cast<double>(x.integral) / period;
-    f.secondsAtPeak = f.secondsAtLevel[static_cast<std::size_t>(f.peak)];
+    // A peak that lasted no whole second has no seconds at its level.
+    const auto peak = static_cast<std::size_t>(f.peak);
+    f.secondsAtPeak = peak < f.secondsAtLevel.size() ? f.secondsAtLevel[peak] : 0;
     // The time-weighted 95th percentile: the least level the series stays at or under for 95%
     // of the period.
     std::int64_t below = 0;

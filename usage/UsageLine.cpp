@@ -15,7 +15,7 @@ namespace {
 // The fields behind the action: status, pool, bundle, systems, modules, date group.
 constexpr int kRestFields = CReportRecord::kFieldCount - CReportRecord::kLeadingFields;
 
-// The positions of the first `count` TABs of the text (fewer when it has fewer), eight code
+// The positions of the first `count` TABs of the text (fewer when it has fewer), sixteen code
 // units at a time where the processor allows.
 int FindTabs(StringView text, std::size_t* tabs, int count) {
   const char16_t* p = text.data();
@@ -24,14 +24,15 @@ int FindTabs(StringView text, std::size_t* tabs, int count) {
   std::size_t i = 0;
 #if defined(__SSE2__)
   const __m128i tab = _mm_set1_epi16(u'\t');
-  for (; i + 8 <= n && found < count; i += 8) {
-    const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
-    // Two mask bits per unit.
-    auto mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi16(units, tab)));
+  for (; i + 16 <= n && found < count; i += 16) {
+    const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+    const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i + 8));
+    // One mask bit per unit.
+    const __m128i hits = _mm_packs_epi16(_mm_cmpeq_epi16(low, tab), _mm_cmpeq_epi16(high, tab));
+    auto mask = static_cast<unsigned>(_mm_movemask_epi8(hits));
     while (mask != 0 && found < count) {
-      const int bit = std::countr_zero(mask);
-      tabs[found++] = i + static_cast<std::size_t>(bit / 2);
-      mask &= ~(3u << bit);
+      tabs[found++] = i + static_cast<std::size_t>(std::countr_zero(mask));
+      mask &= mask - 1;
     }
   }
 #endif
@@ -89,7 +90,8 @@ bool WithBorrowTime(std::int32_t action) {
 
 void MakeKeys(UsageLine& line) {
   line.bundleKey = KeyHash() << line.bundle;
-  line.connectionKey = KeyHash() << line.source << line.userId << line.user << line.computer;
+  line.userKey = KeyHash() << line.user;
+  line.connectionKey = KeyHash(line.userKey) << line.computer << line.source << line.userId;
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <span>
 #include <vector>
 
@@ -12,26 +13,34 @@
 
 namespace zor::usage {
 
-// FNV-1a over the code units and numbers of a key: sessions and items are found by a 64-bit
-// number, so no key text is made for each line.
+// A 64-bit hash over the texts and numbers of a key, four code units at a step: sessions, items
+// and users are found by such a number, so no key text is made for each line.
 class KeyHash {
  public:
   KeyHash& operator<<(StringView text) {
-    for (const char16_t unit : text) Mix(unit);
-    Mix(0xFFFF);  // no unit of a name: the end of the text
+    const char16_t* p = text.data();
+    std::size_t n = text.size();
+    for (; n >= 4; p += 4, n -= 4) {
+      std::uint64_t word;
+      std::memcpy(&word, p, sizeof word);
+      Mix(word);
+    }
+    std::uint64_t tail = 0;
+    std::memcpy(&tail, p, n * sizeof(char16_t));
+    Mix(tail);
+    Mix(text.size());  // so that texts that run into each other stay apart
     return *this;
   }
   KeyHash& operator<<(std::int64_t number) {
-    const auto bits = static_cast<std::uint64_t>(number);
-    for (int shift = 0; shift < 64; shift += 16) Mix((bits >> shift) & 0xFFFF);
+    Mix(static_cast<std::uint64_t>(number));
     return *this;
   }
   std::uint64_t Value() const { return hash_; }
 
  private:
-  void Mix(std::uint64_t unit) {
-    hash_ ^= unit;
-    hash_ *= 0x100000001B3ULL;
+  void Mix(std::uint64_t word) {
+    hash_ = (hash_ ^ word) * 0x9E3779B97F4A7C15ULL;
+    hash_ ^= hash_ >> 32;
   }
   std::uint64_t hash_ = 0xCBF29CE484222325ULL;
 };
@@ -56,9 +65,10 @@ struct UsageLine {
   // The date group's first action time; read for BORROW and RETURN records only.
   bool borrowTimed = false;
   std::int64_t borrowTime = 0;
-  // The key hashes of the bundle alone and of the connection (source, connection id, user,
-  // computer), made once for all the line's entries.
+  // The key hashes of the bundle alone, of the user alone and of the connection (user,
+  // computer, source, connection id), made once for all the line's entries.
   KeyHash bundleKey;
+  KeyHash userKey;
   KeyHash connectionKey;
 };
 

@@ -104,7 +104,7 @@ class RecordPipe {
            std::int32_t source, std::int64_t from, std::int64_t end) {
     if (!filling_) filling_ = Take(empty_, false);
     Batch& batch = *filling_;
-    Line kept;
+    Line& kept = batch.lines.emplace_back();
     UsageLine& line = kept.line;
     line.source = source;
     line.action = head.action;
@@ -133,7 +133,6 @@ class RecordPipe {
     kept.bundle = keep(line.bundle);
     line.user = line.domain = line.computer = line.bundle = StringView();
     line.systems = line.modules = std::span<const CSMReport>();
-    batch.lines.push_back(kept);
     if (batch.lines.size() == kBatchLines || batch.text.size() >= kBatchUnits) Send();
   }
   // Reading side, at its end (also after a failure).
