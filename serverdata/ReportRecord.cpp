@@ -589,10 +589,6 @@ void CReportRecord::GetItemList1(std::vector<CSMReport>& list) const {
   AppendItems(itemList1, list);
 }
 
-void CReportRecord::AppendItemList(StringView text, std::vector<CSMReport>& list) {
-  AppendItems(text, list);
-}
-
 void CReportRecord::GetDateGroup(std::int32_t& n, DateTimeValue& d1, DateTimeValue& d2,
                                  DateTimeValue& d3) const {
   n = 0;

@@ -111,8 +111,6 @@ class CReportRecord {
   // Append the entries of `itemList0` / `itemList1` to `list`, in the order of the text.
   void GetItemList0(std::vector<CSMReport>& list) const;
   void GetItemList1(std::vector<CSMReport>& list) const;
-  // The same for an item list's text as the record would hold it, for readers that keep views.
-  static void AppendItemList(StringView text, std::vector<CSMReport>& list);
 
   // Takes `dateGroup` apart: `n` the single-log mark, `d1` and `d2` the action times, `d3` the
   // expiry time. `n` becomes 0 and `d1`, `d2` invalid first; `d3` is set only when the group

@@ -61,6 +61,36 @@ StringView TrimBlanks(StringView text) {
   return text;
 }
 
+// The entries of an item list as the record reads them (entries at ",", values at "/", runs of
+// either count as one), but of the values only those the analysis reads: the number, the issued
+// count and the borrow limit; the others keep their defaults.
+void AppendEntries(StringView text, std::vector<CSMReport>& list) {
+  const char16_t* p = text.data();
+  const char16_t* const end = p + text.size();
+  while (p < end) {
+    if (*p == u',') {
+      ++p;
+      continue;
+    }
+    CSMReport& item = list.emplace_back();
+    for (int slot = 0; p < end && *p != u','; ++slot) {
+      while (p < end && *p == u'/') ++p;
+      if (p == end || *p == u',') break;
+      const char16_t* value = p;
+      while (p < end && *p != u'/' && *p != u',') ++p;
+      const StringView token(value, static_cast<std::size_t>(p - value));
+      if (slot == 0) {
+        item.number = Number(token);
+      } else if (slot == 1) {
+        item.issued = Number(token);
+      } else if (slot == 3) {
+        item.borrowIssued = Number(token);
+        while (p < end && *p != u',') ++p;  // nothing more of it is read
+      }
+    }
+  }
+}
+
 std::int32_t Reference(StringView status, StringView marker) {
   const std::size_t pos = status.find(marker);
   if (pos == StringView::npos || pos + marker.size() >= status.size()) return -1;
@@ -96,6 +126,20 @@ void MakeKeys(UsageLine& line) {
 
 }  // namespace
 
+UsageLine LineHead(const CReportRecord& head, const CReportRecord::LeadingTexts& texts,
+                   std::int32_t source) {
+  UsageLine line;
+  line.source = source;
+  line.action = head.action;
+  line.userId = head.userId;
+  line.timed = head.timestamp.IsValid();
+  line.time = line.timed ? head.timestamp.ToUnixSeconds() : 0;
+  line.user = texts.user;
+  line.domain = texts.domain;
+  line.computer = texts.computer;
+  return line;
+}
+
 bool NeedsRest(const UsageLine& line, std::int64_t from, std::int64_t end) {
   return !line.user.empty() && line.timed && line.time >= from && line.time < end &&
          !IsServerAction(line.action);
@@ -116,9 +160,9 @@ void ReadRest(StringView rest, UsageLine& line, std::vector<CSMReport>& items, s
   line.pool = !fields[1].empty() && Number(fields[1]) == 1;
   line.bundle = TrimBlanks(fields[2]);
   const std::size_t before = items.size();
-  CReportRecord::AppendItemList(TrimBlanks(fields[3]), items);
+  AppendEntries(TrimBlanks(fields[3]), items);
   systems = items.size() - before;
-  CReportRecord::AppendItemList(TrimBlanks(fields[4]), items);
+  AppendEntries(TrimBlanks(fields[4]), items);
   modules = items.size() - before - systems;
   if (WithBorrowTime(line.action) && !fields[5].empty()) {
     thread_local CReportRecord scratch;

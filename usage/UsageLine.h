@@ -72,12 +72,18 @@ struct UsageLine {
   KeyHash connectionKey;
 };
 
+// The leading fields of a record `head` read with ParseLineHead and ReadLeadingNumbers (`texts`
+// views into its line).
+UsageLine LineHead(const CReportRecord& head, const CReportRecord::LeadingTexts& texts,
+                   std::int32_t source);
+
 // Whether the analysis of [from, end) reads the fields behind the action of such a line.
 bool NeedsRest(const UsageLine& line, std::int64_t from, std::int64_t end);
 
 // Reads the fields behind the action (`rest`, from the status on) into `line` as the report
 // engine reads them; the item lists are appended to `items`, first the `systems` entries, then
-// the `modules` ones (the caller points the line's spans at them). Also makes the keys.
+// the `modules` ones (the caller points the line's spans at them), with only the values the
+// analysis reads (number, issued, borrowIssued). Also makes the keys.
 void ReadRest(StringView rest, UsageLine& line, std::vector<CSMReport>& items, std::size_t& systems,
               std::size_t& modules);
 

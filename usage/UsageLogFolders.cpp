@@ -106,14 +106,7 @@ class RecordPipe {
     Batch& batch = *filling_;
     Line& kept = batch.lines.emplace_back();
     UsageLine& line = kept.line;
-    line.source = source;
-    line.action = head.action;
-    line.userId = head.userId;
-    line.timed = head.timestamp.IsValid();
-    line.time = line.timed ? head.timestamp.ToUnixSeconds() : 0;
-    line.user = texts.user;
-    line.domain = texts.domain;
-    line.computer = texts.computer;
+    line = LineHead(head, texts, source);
     kept.items = static_cast<std::uint32_t>(batch.items.size());
     if (NeedsRest(line, from, end)) {
       std::size_t systems = 0, modules = 0;
