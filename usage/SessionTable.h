@@ -13,6 +13,8 @@ struct Session {
   std::uint64_t key = 0;
   std::int64_t start = 0;
   std::uint64_t order = 0;  // when it was opened: the analysis numbers the sessions it opens
+  std::uint64_t place = 0;  // among its series' holders
+  std::uint32_t epoch = 0;
   std::uint32_t series = 0;
   std::uint32_t user = 0;  // into the analyser's user names
   std::int32_t source = 0;

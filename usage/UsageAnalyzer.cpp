@@ -46,10 +46,14 @@ struct Series {
   std::int64_t since = 0;
   // Seat-seconds, exact as integers: the means divide them once at the end.
   std::int64_t integral = 0;
-  // The sessions holding a seat now, in the order they were opened; a closed one is marked gone
-  // and left until they are many.
+  // The sessions holding a seat now, in the order they were opened, from `head` on; a closed
+  // one is marked gone and left until they are many. A session knows its place (open[place -
+  // base]) while no compaction has renumbered the places since it opened (same epoch).
   std::vector<Holder> open;
-  std::size_t gone = 0;
+  std::size_t head = 0;
+  std::size_t gone = 0;  // from head on
+  std::uint64_t base = 0;
+  std::uint32_t epoch = 0;
   CHoldTimes holds;
   UsageEpisode episode;
   std::vector<std::int64_t> bucketIntegral;
@@ -208,7 +212,8 @@ struct CUsageAnalyzer::State {
       // The users whose sessions were opened first: who held the seats longest.
       std::array<std::uint32_t, kHoldersKept> users;
       std::size_t count = 0;
-      for (const Holder& holder : s.open) {
+      for (std::size_t i = s.head; i < s.open.size(); ++i) {
+        const Holder& holder = s.open[i];
         if (count == kHoldersKept) break;
         if (holder.user != kGone &&
             std::find(users.begin(), users.begin() + count, holder.user) == users.begin() + count) {
@@ -234,23 +239,48 @@ struct CUsageAnalyzer::State {
     CheckSaturation(index, t, nullptr);
   }
 
+  // The place and epoch a session opened now gets in its series.
+  void Place(Session& session) const {
+    const Series& s = series[session.series];
+    session.place = s.base + s.open.size();
+    session.epoch = s.epoch;
+  }
+
   void Link(const Session& session) {
     series[session.series].open.push_back(Holder{session.order, session.user});
   }
 
   void Unlink(const Session& session) {
     Series& s = series[session.series];
-    // Its holder by binary search, without branches the processor could mispredict.
-    Holder* at = s.open.data();
-    for (std::size_t n = s.open.size(); n > 1;) {
-      const std::size_t half = n / 2;
-      at = at[half].order <= session.order ? at + half : at;
-      n -= half;
+    Holder* at;
+    if (session.epoch == s.epoch) {
+      at = &s.open[session.place - s.base];
+    } else {
+      // By binary search, without branches the processor could mispredict.
+      at = s.open.data() + s.head;
+      for (std::size_t n = s.open.size() - s.head; n > 1;) {
+        const std::size_t half = n / 2;
+        at = at[half].order <= session.order ? at + half : at;
+        n -= half;
+      }
     }
     at->user = kGone;
-    if (++s.gone > 64 && 2 * s.gone > s.open.size()) {
+    ++s.gone;
+    while (s.head < s.open.size() && s.open[s.head].user == kGone) {
+      ++s.head;
+      --s.gone;
+    }
+    if (s.head == s.open.size() || (s.head > 64 && 2 * s.head > s.open.size())) {
+      // The places stay: the base moves with the front.
+      s.open.erase(s.open.begin(), s.open.begin() + static_cast<std::ptrdiff_t>(s.head));
+      s.base += s.head;
+      s.head = 0;
+    }
+    if (s.gone > 64 && 2 * s.gone > s.open.size()) {
       std::erase_if(s.open, [](const Holder& holder) { return holder.user == kGone; });
+      s.head = 0;
       s.gone = 0;
+      ++s.epoch;
     }
   }
 
@@ -423,8 +453,13 @@ void CUsageAnalyzer::Apply(const UsageLine& r, std::int64_t t) {
     const KeyHash connection = r.connectionKey;
     const std::uint32_t user = items.empty() ? 0 : s.UserId(r);
     for (const std::size_t index : items) {
-      const Session session{State::SessionKey(connection, index), t,    s.sessionsOpened,
-                            static_cast<std::uint32_t>(index),    user, r.source};
+      Session session{.key = State::SessionKey(connection, index),
+                      .start = t,
+                      .order = s.sessionsOpened,
+                      .series = static_cast<std::uint32_t>(index),
+                      .user = user,
+                      .source = r.source};
+      s.Place(session);
       if (!s.sessions.Insert(session)) {
         ++head_.outRepeated;
         continue;
