@@ -13,34 +13,40 @@
 
 namespace zor::usage {
 
-// A 64-bit hash over the texts and numbers of a key, four code units at a step: sessions, items
+// A 64-bit hash over the texts and numbers of a key, eight code units at a step: sessions, items
 // and users are found by such a number, so no key text is made for each line.
 class KeyHash {
  public:
+  KeyHash() = default;
+  explicit KeyHash(std::uint64_t value) : hash_(value) {}
+
   KeyHash& operator<<(StringView text) {
     const char16_t* p = text.data();
     std::size_t n = text.size();
-    for (; n >= 4; p += 4, n -= 4) {
-      std::uint64_t word;
-      std::memcpy(&word, p, sizeof word);
-      Mix(word);
+    for (; n >= 8; p += 8, n -= 8) {
+      std::uint64_t words[2];
+      std::memcpy(words, p, sizeof words);
+      Mix(words[0], words[1]);
     }
-    std::uint64_t tail = 0;
-    std::memcpy(&tail, p, n * sizeof(char16_t));
-    Mix(tail);
-    Mix(text.size());  // so that texts that run into each other stay apart
+    std::uint64_t words[2] = {0, 0};
+    std::memcpy(words, p, n * sizeof(char16_t));
+    // The length, so that texts that run into each other stay apart.
+    Mix(words[0], words[1] ^ (static_cast<std::uint64_t>(text.size()) << 48));
     return *this;
   }
   KeyHash& operator<<(std::int64_t number) {
-    Mix(static_cast<std::uint64_t>(number));
+    Mix(static_cast<std::uint64_t>(number), 0);
     return *this;
   }
   std::uint64_t Value() const { return hash_; }
 
  private:
-  void Mix(std::uint64_t word) {
-    hash_ = (hash_ ^ word) * 0x9E3779B97F4A7C15ULL;
-    hash_ ^= hash_ >> 32;
+  // Sixteen bytes a step: both halves of a 128-bit product folded.
+  void Mix(std::uint64_t a, std::uint64_t b) {
+    __extension__ using Wide = unsigned __int128;
+    const Wide product =
+        static_cast<Wide>(a ^ hash_ ^ 0xA0761D6478BD642FULL) * (b ^ 0xE7037ED1A0B428DBULL);
+    hash_ = static_cast<std::uint64_t>(product) ^ static_cast<std::uint64_t>(product >> 64);
   }
   std::uint64_t hash_ = 0xCBF29CE484222325ULL;
 };

@@ -51,6 +51,7 @@ std::uint32_t DayNumber(std::int64_t t) {
 // back. At most kBatches batches exist, so memory stays bounded.
 class RecordPipe {
  public:
+  // Small enough that the batches on their way stay in the processors' caches.
   static constexpr std::size_t kBatchLines = 4096;
   static constexpr std::size_t kBatchUnits = 1 << 17;
   static constexpr std::size_t kBatches = 4;
@@ -60,29 +61,46 @@ class RecordPipe {
     std::uint32_t at = 0;
     std::uint32_t length = 0;
   };
-  // A record with its texts and entries kept in the batch (the views of `line` are empty).
+  // A record as its UsageLine, with its texts and entries kept in the batch.
   struct Line {
-    UsageLine line;
+    std::int64_t time;
+    std::int64_t borrowTime;
+    std::uint64_t bundleKey, userKey, connectionKey;
+    std::int32_t source, action, userId, statusCode, reference0, reference1;
+    bool timed, pool, borrowTimed;
     Part user, domain, computer, bundle;
-    std::uint32_t items = 0;  // its first entry in the batch's items
-    std::uint32_t systems = 0;
-    std::uint32_t modules = 0;
+    std::uint32_t items;  // its first entry in the batch's items
+    std::uint32_t systems;
+    std::uint32_t modules;
   };
   struct Batch {
     std::u16string text;
     std::vector<Line> lines;
     std::vector<CSMReport> items;
     StringView View(Part part) const { return StringView(text).substr(part.at, part.length); }
-    // The record with its views and spans into the batch.
     UsageLine Record(const Line& kept) const {
-      UsageLine line = kept.line;
+      UsageLine line;
+      line.source = kept.source;
+      line.action = kept.action;
+      line.userId = kept.userId;
+      line.timed = kept.timed;
+      line.time = kept.time;
       line.user = View(kept.user);
       line.domain = View(kept.domain);
       line.computer = View(kept.computer);
+      line.pool = kept.pool;
       line.bundle = View(kept.bundle);
+      line.statusCode = kept.statusCode;
+      line.reference0 = kept.reference0;
+      line.reference1 = kept.reference1;
       line.systems = std::span<const CSMReport>(items.data() + kept.items, kept.systems);
       line.modules =
           std::span<const CSMReport>(items.data() + kept.items + kept.systems, kept.modules);
+      line.borrowTimed = kept.borrowTimed;
+      line.borrowTime = kept.borrowTime;
+      line.bundleKey = KeyHash(kept.bundleKey);
+      line.userKey = KeyHash(kept.userKey);
+      line.connectionKey = KeyHash(kept.connectionKey);
       return line;
     }
   };
@@ -104,28 +122,37 @@ class RecordPipe {
            std::int32_t source, std::int64_t from, std::int64_t end) {
     if (!filling_) filling_ = Take(empty_, false);
     Batch& batch = *filling_;
-    Line& kept = batch.lines.emplace_back();
-    UsageLine& line = kept.line;
-    line = LineHead(head, texts, source);
-    kept.items = static_cast<std::uint32_t>(batch.items.size());
-    if (NeedsRest(line, from, end)) {
-      std::size_t systems = 0, modules = 0;
-      ReadRest(rest, line, batch.items, systems, modules);
-      kept.systems = static_cast<std::uint32_t>(systems);
-      kept.modules = static_cast<std::uint32_t>(modules);
-    }
+    UsageLine line = LineHead(head, texts, source);
+    const std::size_t items = batch.items.size();
+    std::size_t systems = 0, modules = 0;
+    if (NeedsRest(line, from, end)) ReadRest(rest, line, batch.items, systems, modules);
     auto keep = [&](StringView text) {
       const Part part{static_cast<std::uint32_t>(batch.text.size()),
                       static_cast<std::uint32_t>(text.size())};
       batch.text.append(text);
       return part;
     };
-    kept.user = keep(line.user);
-    kept.domain = keep(line.domain);
-    kept.computer = keep(line.computer);
-    kept.bundle = keep(line.bundle);
-    line.user = line.domain = line.computer = line.bundle = StringView();
-    line.systems = line.modules = std::span<const CSMReport>();
+    batch.lines.push_back(Line{line.time,
+                               line.borrowTime,
+                               line.bundleKey.Value(),
+                               line.userKey.Value(),
+                               line.connectionKey.Value(),
+                               line.source,
+                               line.action,
+                               line.userId,
+                               line.statusCode,
+                               line.reference0,
+                               line.reference1,
+                               line.timed,
+                               line.pool,
+                               line.borrowTimed,
+                               keep(line.user),
+                               keep(line.domain),
+                               keep(line.computer),
+                               keep(line.bundle),
+                               static_cast<std::uint32_t>(items),
+                               static_cast<std::uint32_t>(systems),
+                               static_cast<std::uint32_t>(modules)});
     if (batch.lines.size() == kBatchLines || batch.text.size() >= kBatchUnits) Send();
   }
   // Reading side, at its end (also after a failure).
