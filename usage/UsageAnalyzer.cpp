@@ -426,6 +426,22 @@ void CUsageAnalyzer::Add(const CReportRecord& record, std::int32_t source) {
   Add(LineOf(record, source, state_->entries));
 }
 
+void CUsageAnalyzer::Prefetch(const UsageLine& line) const {
+  const std::int32_t group = ActionGroup(line.action);
+  if (group != kActionOut && group != kActionIn) return;
+  const State& s = *state_;
+  for (int list = 0; list < 2; ++list) {
+    for (const CSMReport& entry : list == 0 ? line.systems : line.modules) {
+      // Only items found among the last ones: no search here.
+      const std::uint64_t key =
+          (KeyHash(line.bundleKey) << (list == 1 ? 1 : 0) << entry.number).Value();
+      const State::Recent& recent = s.recentSeries[key % s.recentSeries.size()];
+      if (recent.place == 0 || recent.key != key) continue;
+      s.sessions.Prefetch(State::SessionKey(line.connectionKey, recent.place - 1));
+    }
+  }
+}
+
 void CUsageAnalyzer::Add(const UsageLine& line) {
   std::int64_t t = 0;
   if (Take(line, t)) Apply(line, t);

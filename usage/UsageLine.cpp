@@ -73,21 +73,26 @@ void AppendEntries(StringView text, std::vector<CSMReport>& list) {
       continue;
     }
     CSMReport& item = list.emplace_back();
-    for (int slot = 0; p < end && *p != u','; ++slot) {
+    std::int32_t* const slots[] = {&item.number, &item.issued, nullptr, &item.borrowIssued};
+    for (std::int32_t* slot : slots) {
       while (p < end && *p == u'/') ++p;
       if (p == end || *p == u',') break;
+      // The value read as it is walked: plain digits are the number, anything else goes to
+      // Number as the whole token.
       const char16_t* value = p;
-      while (p < end && *p != u'/' && *p != u',') ++p;
-      const StringView token(value, static_cast<std::size_t>(p - value));
-      if (slot == 0) {
-        item.number = Number(token);
-      } else if (slot == 1) {
-        item.issued = Number(token);
-      } else if (slot == 3) {
-        item.borrowIssued = Number(token);
-        while (p < end && *p != u',') ++p;  // nothing more of it is read
+      std::uint32_t number = 0;
+      bool plain = true;
+      for (; p < end && *p != u'/' && *p != u','; ++p) {
+        const auto d = static_cast<std::uint32_t>(*p) - static_cast<std::uint32_t>('0');
+        plain = plain && d <= 9;
+        number = number * 10 + d;
       }
+      if (slot == nullptr) continue;
+      const auto length = static_cast<std::size_t>(p - value);
+      *slot = plain && length <= 9 ? static_cast<std::int32_t>(number)
+                                   : Number(StringView(value, length));
     }
+    while (p < end && *p != u',') ++p;  // nothing more of the entry is read
   }
 }
 

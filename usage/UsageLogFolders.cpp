@@ -306,7 +306,11 @@ int ReadLogFolders(const std::string& primary, const std::string& standby,
   });
   try {
     while (std::unique_ptr<RecordPipe::Batch> batch = pipe.Next()) {
-      for (const RecordPipe::Line& line : batch->lines) analyzer.Add(batch->Record(line));
+      const std::vector<RecordPipe::Line>& lines = batch->lines;
+      for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (i + 1 < lines.size()) analyzer.Prefetch(batch->Record(lines[i + 1]));
+        analyzer.Add(batch->Record(lines[i]));
+      }
       pipe.Give(std::move(batch));
     }
   } catch (...) {
