@@ -37,8 +37,6 @@ class CSessionTable {
     }
   }
   const Session& At(std::size_t place) const { return slots_[place].session; }
-  // Where a lookup of the key begins, fetched into the cache ahead of the lookup.
-  void Prefetch(std::uint64_t key) const { __builtin_prefetch(&slots_[Home(key)]); }
   // Opens the session unless one with its key is open; false then.
   bool Insert(const Session& session) {
     if (2 * (size_ + 1) > slots_.size()) Grow();

@@ -47,8 +47,9 @@ struct Series {
   // Seat-seconds, exact as integers: the means divide them once at the end.
   std::int64_t integral = 0;
   // The sessions holding a seat now, in the order they were opened, from `head` on; a closed
-  // one is marked gone and left until they are many. A session knows its place (open[place -
-  // base]) while no compaction has renumbered the places since it opened (same epoch).
+  // one is marked gone and left until it reaches the front or they are many. A session knows its
+  // place (open[place - base]) while no compaction has renumbered the places since it opened (same
+  // epoch).
   std::vector<Holder> open;
   std::size_t head = 0;
   std::size_t gone = 0;  // from head on
@@ -276,7 +277,10 @@ struct CUsageAnalyzer::State {
       s.base += s.head;
       s.head = 0;
     }
-    if (s.gone > 64 && 2 * s.gone > s.open.size()) {
+    // Renumbered only when a session held long keeps the front back while many came and went:
+    // the holders stay within a few times those open, and most sessions keep their places.
+    const std::size_t live = s.open.size() - s.head - s.gone;
+    if (s.open.size() - s.head > 4 * live + 1024) {
       std::erase_if(s.open, [](const Holder& holder) { return holder.user == kGone; });
       s.head = 0;
       s.gone = 0;
@@ -424,22 +428,6 @@ bool CUsageAnalyzer::Take(const UsageLine& r, std::int64_t& t) {
 
 void CUsageAnalyzer::Add(const CReportRecord& record, std::int32_t source) {
   Add(LineOf(record, source, state_->entries));
-}
-
-void CUsageAnalyzer::Prefetch(const UsageLine& line) const {
-  const std::int32_t group = ActionGroup(line.action);
-  if (group != kActionOut && group != kActionIn) return;
-  const State& s = *state_;
-  for (int list = 0; list < 2; ++list) {
-    for (const CSMReport& entry : list == 0 ? line.systems : line.modules) {
-      // Only items found among the last ones: no search here.
-      const std::uint64_t key =
-          (KeyHash(line.bundleKey) << (list == 1 ? 1 : 0) << entry.number).Value();
-      const State::Recent& recent = s.recentSeries[key % s.recentSeries.size()];
-      if (recent.place == 0 || recent.key != key) continue;
-      s.sessions.Prefetch(State::SessionKey(line.connectionKey, recent.place - 1));
-    }
-  }
 }
 
 void CUsageAnalyzer::Add(const UsageLine& line) {

@@ -34,9 +34,6 @@ class CUsageAnalyzer {
   // The same taken apart already (by a reading thread): the fields behind the action are read
   // when NeedsRest says so.
   void Add(const UsageLine& line);
-  // Asks the processor for what adding this record will look at first, while the records
-  // before it are added (a hint only).
-  void Prefetch(const UsageLine& line) const;
   // What was read: the caller fills the inputs' part.
   UsageHead& Head() { return head_; }
 

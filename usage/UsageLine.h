@@ -21,17 +21,23 @@ class KeyHash {
   explicit KeyHash(std::uint64_t value) : hash_(value) {}
 
   KeyHash& operator<<(StringView text) {
-    const char16_t* p = text.data();
-    std::size_t n = text.size();
-    for (; n >= 8; p += 8, n -= 8) {
-      std::uint64_t words[2];
-      std::memcpy(words, p, sizeof words);
-      Mix(words[0], words[1]);
-    }
-    std::uint64_t words[2] = {0, 0};
-    std::memcpy(words, p, n * sizeof(char16_t));
+    const char* p = reinterpret_cast<const char*>(text.data());
+    std::size_t bytes = text.size() * sizeof(char16_t);
     // The length, so that texts that run into each other stay apart.
-    Mix(words[0], words[1] ^ (static_cast<std::uint64_t>(text.size()) << 48));
+    const std::uint64_t length = static_cast<std::uint64_t>(text.size()) << 48;
+    if (bytes > 16) {
+      for (; bytes > 16; p += 16, bytes -= 16)
+        Mix(Load<std::uint64_t>(p), Load<std::uint64_t>(p + 8));
+      // The last sixteen bytes, overlapping those before where the text is not a multiple.
+      p += bytes;
+      Mix(Load<std::uint64_t>(p - 16), Load<std::uint64_t>(p - 8) ^ length);
+    } else if (bytes >= 8) {
+      Mix(Load<std::uint64_t>(p), Load<std::uint64_t>(p + bytes - 8) ^ length);
+    } else if (bytes >= 4) {
+      Mix(Load<std::uint32_t>(p), Load<std::uint32_t>(p + bytes - 4) ^ length);
+    } else {
+      Mix(bytes == 2 ? Load<std::uint16_t>(p) : 0, length);
+    }
     return *this;
   }
   KeyHash& operator<<(std::int64_t number) {
@@ -41,6 +47,12 @@ class KeyHash {
   std::uint64_t Value() const { return hash_; }
 
  private:
+  template <typename Word>
+  static std::uint64_t Load(const char* at) {
+    Word word;
+    std::memcpy(&word, at, sizeof word);
+    return word;
+  }
   // Sixteen bytes a step: both halves of a 128-bit product folded.
   void Mix(std::uint64_t a, std::uint64_t b) {
     __extension__ using Wide = unsigned __int128;

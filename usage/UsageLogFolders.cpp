@@ -306,11 +306,7 @@ int ReadLogFolders(const std::string& primary, const std::string& standby,
   });
   try {
     while (std::unique_ptr<RecordPipe::Batch> batch = pipe.Next()) {
-      const std::vector<RecordPipe::Line>& lines = batch->lines;
-      for (std::size_t i = 0; i < lines.size(); ++i) {
-        if (i + 1 < lines.size()) analyzer.Prefetch(batch->Record(lines[i + 1]));
-        analyzer.Add(batch->Record(lines[i]));
-      }
+      for (const RecordPipe::Line& line : batch->lines) analyzer.Add(batch->Record(line));
       pipe.Give(std::move(batch));
     }
   } catch (...) {

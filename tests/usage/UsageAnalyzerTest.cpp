@@ -1,6 +1,7 @@
 // Hand-computed cases of the usage analysis: small logs whose figures can be worked out on paper.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <string>
@@ -186,6 +187,43 @@ TEST(UsageAnalyzer, TheHoldersNamedAreTheUsersWhoseSessionsWereOpenedFirst) {
   std::vector<std::string> holders = {user(4)};
   for (int n = 6; n <= 24; ++n) holders.push_back(user(n));
   EXPECT_EQ(e.holders, holders);
+}
+
+TEST(UsageAnalyzer, ASessionHeldWhileThousandsCameAndWentIsStillNamedAndClosed) {
+  // Capacity 3: anna holds from 08:00 while 3000 one-second sessions come and go, then carl and
+  // dora fill the item; anna's IN ends the episode, eve fills it again.
+  const std::string items = "1001/3/0/0/0/0/0";
+  auto clock = [](int second) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%02d:%02d:%02d", 8 + second / 3600, second / 60 % 60,
+                  second % 60);
+    return std::string(text);
+  };
+  std::vector<Event> events;
+  auto add = [&](const std::string& user, int connection, int action, int second) {
+    events.push_back(Event{"1.3.2024", clock(second), user, connection, action, "0", items});
+  };
+  add("anna", 1, 20, 0);
+  for (int i = 0; i < 3000; ++i) {
+    add("b" + std::to_string(i), 100 + i, 20, 2 * i + 1);
+    add("b" + std::to_string(i), 100 + i, 10, 2 * i + 2);
+  }
+  add("carl", 2, 20, 7000);
+  add("dora", 3, 20, 7001);
+  add("anna", 1, 10, 7100);
+  add("eve", 4, 20, 7200);
+  const UsageFigures f = Analyse(events, At(1, 3, 8, 0), At(1, 3, 12, 0));
+  EXPECT_EQ(f.head.inWithoutOut, 0u);
+  const UsageSeries& s = f.series.at(0);
+  EXPECT_EQ(s.sessions, 3004u);
+  EXPECT_EQ(s.openAtEnd, 3u);
+  EXPECT_EQ(s.holdLongest, 7400);  // carl's, open to the end
+  ASSERT_EQ(s.episodes.size(), 2u);
+  EXPECT_EQ(s.episodes[0].start, At(1, 3, 8, 0) + 7001);
+  EXPECT_EQ(s.episodes[0].end, At(1, 3, 8, 0) + 7100);
+  EXPECT_EQ(s.episodes[0].holders, (std::vector<std::string>{"anna", "carl", "dora"}));
+  EXPECT_EQ(s.episodes[1].start, At(1, 3, 8, 0) + 7200);
+  EXPECT_EQ(s.episodes[1].holders, (std::vector<std::string>{"carl", "dora", "eve"}));
 }
 
 TEST(UsageAnalyzer, APeakThatLastsNoWholeSecondHasNoSecondsAtItsLevel) {
