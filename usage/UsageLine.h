@@ -70,6 +70,7 @@ struct UsageLine {
   bool timed = false;       // the record has a readable date and time
   std::int64_t time = 0;    // UTC seconds
   StringView user;
+  // The analysis reads these of BORROW and RETURN records only (the connection key has them).
   StringView domain;
   StringView computer;
   // Behind the action; read only for records of the period that are no server event.

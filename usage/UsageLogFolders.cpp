@@ -15,6 +15,7 @@
 #include "foundation/String.h"
 #include "platform/FileSystem.h"
 #include "reporting/ReportLogReader.h"
+#include "serverdata/LogActions.h"
 #include "serverdata/ReportRecord.h"
 #include "usage/InputDigest.h"
 
@@ -126,6 +127,9 @@ class RecordPipe {
     const std::size_t items = batch.items.size();
     std::size_t systems = 0, modules = 0;
     if (NeedsRest(line, from, end)) ReadRest(rest, line, batch.items, systems, modules);
+    // The domain and computer only key borrows; for other records the connection key has them.
+    const std::int32_t group = ActionGroup(line.action);
+    const bool borrowing = group == kActionBorrow || group == kActionReturn;
     auto keep = [&](StringView text) {
       const Part part{static_cast<std::uint32_t>(batch.text.size()),
                       static_cast<std::uint32_t>(text.size())};
@@ -147,8 +151,8 @@ class RecordPipe {
                                line.pool,
                                line.borrowTimed,
                                keep(line.user),
-                               keep(line.domain),
-                               keep(line.computer),
+                               borrowing ? keep(line.domain) : Part{},
+                               borrowing ? keep(line.computer) : Part{},
                                keep(line.bundle),
                                static_cast<std::uint32_t>(items),
                                static_cast<std::uint32_t>(systems),
