@@ -36,6 +36,14 @@ struct Holder {
 };
 constexpr std::uint32_t kGone = UINT32_MAX;
 
+// Who took the last seat and who held the seats when an episode began, as user numbers: the
+// names are written out at the end, for the episodes listed (most are not).
+struct EpisodePeople {
+  std::uint32_t taker = kGone;  // none when the capacity fell
+  std::uint32_t count = 0;
+  std::array<std::uint32_t, kHoldersKept> holders{};
+};
+
 struct Series {
   // What most lines read or change first, together.
   std::int32_t level = 0;
@@ -57,6 +65,8 @@ struct Series {
   std::uint32_t epoch = 0;
   CHoldTimes holds;
   UsageEpisode episode;
+  EpisodePeople people;                      // of `episode`
+  std::vector<EpisodePeople> episodePeople;  // of the figures' episodes
   std::vector<std::int64_t> bucketIntegral;
   std::array<std::int64_t, kHeatCells> heatIntegral{};
   UsageSeries figures;
@@ -192,37 +202,36 @@ struct CUsageAnalyzer::State {
     ++f.episodeCount;
     f.episodeSeconds += episode.end - episode.start;
     f.episodes.push_back(std::move(episode));
+    s.episodePeople.push_back(s.people);
     if (f.episodes.size() > kEpisodesKept) {
       const auto shortest = std::min_element(f.episodes.begin(), f.episodes.end(),
                                              [](const UsageEpisode& x, const UsageEpisode& y) {
                                                return x.end - x.start < y.end - y.start;
                                              });
+      s.episodePeople.erase(s.episodePeople.begin() + (shortest - f.episodes.begin()));
       f.episodes.erase(shortest);
     }
   }
 
   // After a change of level or capacity at t: an episode at capacity begins or ends.
-  void CheckSaturation(std::size_t index, std::int64_t t, const StringView* taker) {
+  // taker: the user whose OUT made the change, kGone for none.
+  void CheckSaturation(std::size_t index, std::int64_t t, std::uint32_t taker) {
     Series& s = series[index];
     const bool full = s.capacity > 0 && s.level >= s.capacity;
     if (full && !s.saturated) {
       s.saturated = true;
       s.episode = UsageEpisode();
       s.episode.start = t;
-      if (taker != nullptr) s.episode.lastTaker = ToUtf8(*taker);
       // The users whose sessions were opened first: who held the seats longest.
-      std::array<std::uint32_t, kHoldersKept> users;
-      std::size_t count = 0;
-      for (std::size_t i = s.head; i < s.open.size(); ++i) {
-        const Holder& holder = s.open[i];
-        if (count == kHoldersKept) break;
-        if (holder.user != kGone &&
-            std::find(users.begin(), users.begin() + count, holder.user) == users.begin() + count) {
-          users[count++] = holder.user;
-        }
+      EpisodePeople& people = s.people;
+      people.taker = taker;
+      people.count = 0;
+      const auto first = people.holders.begin();
+      for (std::size_t i = s.head; i < s.open.size() && people.count < kHoldersKept; ++i) {
+        const std::uint32_t user = s.open[i].user;
+        if (user != kGone && std::find(first, first + people.count, user) == first + people.count)
+          people.holders[people.count++] = user;
       }
-      for (std::size_t i = 0; i < count; ++i) s.episode.holders.push_back(userNames[users[i]]);
-      std::sort(s.episode.holders.begin(), s.episode.holders.end());
     } else if (!full && s.saturated) {
       s.saturated = false;
       s.episode.end = t;
@@ -237,7 +246,7 @@ struct CUsageAnalyzer::State {
     s.capacity = s.figures.capacity = entry.issued;
     s.figures.capacityMax = std::max(s.figures.capacityMax, entry.issued);
     s.borrowLimit = s.figures.borrowLimit = entry.borrowIssued;
-    CheckSaturation(index, t, nullptr);
+    CheckSaturation(index, t, kGone);
   }
 
   // The place and epoch a session opened now gets in its series.
@@ -302,7 +311,7 @@ struct CUsageAnalyzer::State {
     }
     if (byServer) ++s.figures.closedByServer;
     if (atEnd) ++s.figures.openAtEnd;
-    if (!atEnd) CheckSaturation(session.series, t, nullptr);
+    if (!atEnd) CheckSaturation(session.series, t, kGone);
   }
 
   // The key of a connection's session of one item: `connection` hashes the line's source,
@@ -477,7 +486,7 @@ void CUsageAnalyzer::Apply(const UsageLine& r, std::int64_t t) {
         x.figures.peak = x.level;
         x.figures.peakAt = t;
       }
-      s.CheckSaturation(index, t, &r.user);
+      s.CheckSaturation(index, t, user);
     }
   } else if (group == kActionIn) {
     const KeyHash connection = r.connectionKey;
@@ -568,6 +577,14 @@ UsageFigures CUsageAnalyzer::Finish(const ItemName& names) {
       x.episode.end = s.end;
       x.episode.open = true;
       s.KeepEpisode(x, std::move(x.episode));
+    }
+    for (std::size_t e = 0; e < f.episodes.size(); ++e) {
+      const EpisodePeople& people = x.episodePeople[e];
+      UsageEpisode& episode = f.episodes[e];
+      if (people.taker != kGone) episode.lastTaker = s.userNames[people.taker];
+      for (std::size_t i = 0; i < people.count; ++i)
+        episode.holders.push_back(s.userNames[people.holders[i]]);
+      std::sort(episode.holders.begin(), episode.holders.end());
     }
     std::sort(f.episodes.begin(), f.episodes.end(),
               [](const UsageEpisode& a, const UsageEpisode& b) { return a.start < b.start; });
