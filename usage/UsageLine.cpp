@@ -103,6 +103,10 @@ std::int32_t Reference(StringView status, StringView marker) {
 }
 
 void ReadStatus(StringView status, UsageLine& line) {
+  if (status == u"0") {  // nearly every line
+    line.statusCode = 0;
+    return;
+  }
   line.statusCode = StrToLong(status.substr(0, status.find(u'!')));
   if (line.statusCode != 0) {
     line.reference0 = Reference(status, u"!0/");
@@ -159,7 +163,7 @@ void ReadRest(StringView rest, UsageLine& line, std::vector<CSMReport>& items, s
   for (int i = 0; i <= found && i < kRestFields; ++i) {
     const std::size_t first = i == 0 ? 0 : tabs[i - 1] + 1;
     const std::size_t stop = i < found ? tabs[i] : rest.size();
-    if (stop > first) fields[i] = rest.substr(first, stop - first);
+    if (stop > first) fields[i] = StringView(rest.data() + first, stop - first);
   }
   ReadStatus(fields[0], line);
   line.pool = !fields[1].empty() && Number(fields[1]) == 1;

@@ -78,7 +78,7 @@ class RecordPipe {
     std::u16string text;
     std::vector<Line> lines;
     std::vector<CSMReport> items;
-    StringView View(Part part) const { return StringView(text).substr(part.at, part.length); }
+    StringView View(Part part) const { return StringView(text.data() + part.at, part.length); }
     UsageLine Record(const Line& kept) const {
       UsageLine line;
       line.source = kept.source;
