@@ -1,6 +1,8 @@
 #include "usage/UsageLine.h"
 
+#include <algorithm>
 #include <bit>
+#include <iterator>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -96,6 +98,60 @@ void AppendEntries(StringView text, std::vector<CSMReport>& list) {
   }
 }
 
+// Exactly three runs of one to four digits joined by single separators ("1.1.2024",
+// "08:07:09"), the form of nearly every line.
+bool ThreeNumbers(StringView text, char16_t separator, int (&out)[3]) {
+  std::size_t part = 0, digits = 0;
+  int value = 0;
+  for (const char16_t c : text) {
+    const auto d = static_cast<std::uint32_t>(c) - static_cast<std::uint32_t>('0');
+    if (d <= 9) {
+      if (++digits > 4) return false;
+      value = value * 10 + static_cast<int>(d);
+    } else if (c == separator && digits > 0 && part < 2) {
+      out[part++] = value;
+      digits = 0;
+      value = 0;
+    } else {
+      return false;
+    }
+  }
+  if (part != 2 || digits == 0) return false;
+  out[2] = value;
+  return true;
+}
+
+// A real date "day.month.year" and a time of day "hours:minutes:seconds" straight to UTC
+// seconds, the time the record gives them; false for any other form, which the record reads.
+// The date's midnight is kept: a log's lines are of one day.
+bool ReadUsualTime(StringView date, StringView time, std::int64_t& t) {
+  struct LastDate {
+    char16_t text[16];
+    std::size_t length = 0;  // 0: none
+    bool real = false;
+    std::int64_t midnight = 0;
+  };
+  thread_local LastDate last;
+  if (date.empty() || date.size() > std::size(last.text)) return false;
+  if (date.size() != last.length || !std::equal(date.begin(), date.end(), last.text)) {
+    int n[3];
+    if (!ThreeNumbers(date, u'.', n)) return false;
+    // Years far from the calendar's ends: every time of such a day is one.
+    const bool usual = n[2] >= 1900 && n[2] <= 9000 && n[1] >= 1 && n[1] <= 12 && n[0] >= 1;
+    const DateTimeValue midnight =
+        usual ? DateTimeValue::FromParts(n[2], n[1], n[0], 0, 0, 0) : DateTimeValue();
+    std::copy(date.begin(), date.end(), last.text);
+    last.length = date.size();
+    last.real = midnight.IsValid();
+    last.midnight = last.real ? midnight.ToUnixSeconds() : 0;
+  }
+  int n[3];
+  if (!last.real || !ThreeNumbers(time, u':', n) || n[0] > 23 || n[1] > 59 || n[2] > 59)
+    return false;
+  t = last.midnight + n[0] * 3600 + n[1] * 60 + n[2];
+  return true;
+}
+
 std::int32_t Reference(StringView status, StringView marker) {
   const std::size_t pos = status.find(marker);
   if (pos == StringView::npos || pos + marker.size() >= status.size()) return -1;
@@ -135,17 +191,23 @@ void MakeKeys(UsageLine& line) {
 
 }  // namespace
 
-UsageLine LineHead(const CReportRecord& head, const CReportRecord::LeadingTexts& texts,
+UsageLine LineHead(CReportRecord& head, const CReportRecord::LeadingTexts& texts,
                    std::int32_t source) {
   UsageLine line;
   line.source = source;
   line.action = head.action;
-  line.userId = head.userId;
-  line.timed = head.timestamp.IsValid();
-  line.time = line.timed ? head.timestamp.ToUnixSeconds() : 0;
   line.user = texts.user;
   line.domain = texts.domain;
   line.computer = texts.computer;
+  if (ReadUsualTime(texts.date, texts.time, line.time)) {
+    line.timed = true;
+    line.userId = texts.userId.empty() ? 0 : Number(texts.userId);
+    return line;
+  }
+  head.ReadLeadingNumbers(texts);
+  line.userId = head.userId;
+  line.timed = head.timestamp.IsValid();
+  line.time = line.timed ? head.timestamp.ToUnixSeconds() : 0;
   return line;
 }
 

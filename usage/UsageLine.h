@@ -91,9 +91,9 @@ struct UsageLine {
   KeyHash connectionKey;
 };
 
-// The leading fields of a record `head` read with ParseLineHead and ReadLeadingNumbers (`texts`
-// views into its line).
-UsageLine LineHead(const CReportRecord& head, const CReportRecord::LeadingTexts& texts,
+// The leading fields of a record `head` read with ParseLineHead (`texts` views into its line):
+// the time and connection id as ReadLeadingNumbers reads them, the usual forms without it.
+UsageLine LineHead(CReportRecord& head, const CReportRecord::LeadingTexts& texts,
                    std::int32_t source);
 
 // Whether the analysis of [from, end) reads the fields behind the action of such a line.

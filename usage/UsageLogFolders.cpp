@@ -26,8 +26,9 @@ constexpr std::int64_t kDay = 86400;
 
 struct Input {
   CReportLogReader reader;
-  CReportRecord record;  // the leading numbers of the next line: its time for the merge
+  CReportRecord record;               // reads the next line's leading fields
   CReportRecord::LeadingTexts texts;  // its leading texts, views into it
+  UsageLine head;                     // its leading fields: its time for the merge
   StringView rest;                    // its fields behind the action
   std::int32_t source = 1;
   std::size_t file = 0;  // index into the head's files
@@ -119,11 +120,9 @@ class RecordPipe {
   // Reading side: the record `head` read the leading fields of (`texts` and `rest` views into
   // its line) goes into the pipe, its other fields read when the analysis of [from, end) uses
   // them.
-  void Put(const CReportRecord& head, const CReportRecord::LeadingTexts& texts, StringView rest,
-           std::int32_t source, std::int64_t from, std::int64_t end) {
+  void Put(UsageLine line, StringView rest, std::int64_t from, std::int64_t end) {
     if (!filling_) filling_ = Take(empty_, false);
     Batch& batch = *filling_;
-    UsageLine line = LineHead(head, texts, source);
     const std::size_t items = batch.items.size();
     std::size_t systems = 0, modules = 0;
     if (NeedsRest(line, from, end)) ReadRest(rest, line, batch.items, systems, modules);
@@ -209,7 +208,7 @@ void Advance(Input& in, UsageHead& head) {
   while (in.reader.ReadLine(line)) {
     ++head.lines;
     if (in.record.ParseLineHead(line, in.rest, in.texts)) {
-      in.record.ReadLeadingNumbers(in.texts);
+      in.head = LineHead(in.record, in.texts, in.source);
       in.ready = true;
       return;
     }
@@ -272,15 +271,14 @@ void ReadDays(const std::string& primary, const std::string& standby, UsageHead&
       for (int i = 0; i < open; ++i) {
         Input& in = inputs[static_cast<std::size_t>(i)];
         if (!in.ready) continue;
-        if (next == nullptr || !in.record.timestamp.IsValid() ||
-            (next->record.timestamp.IsValid() &&
-             in.record.timestamp.Value() < next->record.timestamp.Value())) {
+        if (next == nullptr || !in.head.timed ||
+            (next->head.timed && in.head.time < next->head.time)) {
           next = &in;
         }
-        if (!next->record.timestamp.IsValid()) break;
+        if (!next->head.timed) break;
       }
       if (next == nullptr) break;
-      pipe.Put(next->record, next->texts, next->rest, next->source, head.from, head.end);
+      pipe.Put(next->head, next->rest, head.from, head.end);
       Advance(*next, head);
     }
   }

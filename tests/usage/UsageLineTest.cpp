@@ -26,6 +26,18 @@ TEST(UsageLine, TheReadingThreadReadsALineAsTheRecordDoes) {
       lead + "20\t\t\t\t\t\t\textra\tmore",
       lead + "20\t-3\t 1\tEng\t1001/ 5/0/ 2\t2001\t0\t",
       "#8\t2.1.2024\t10:00:05\tben\t\tPC-2\t12\tH2\t10\t0\t0\t\t1001/5/0/2/0/0/0\t\t0",
+      // Times in other forms than the usual, or none.
+      "#9\t31.2.2024\t10:00:05\tben\t\tPC-2\t12\tH2\t10\t0",
+      "#9\t1.1.2024 09:00:00\t10:00:05\tben\t\tPC-2\t 12\tH2\t10\t0",
+      "#9\t1.1.2024\t24:00:00\tben\t\tPC-2\t12\tH2\t10\t0",
+      "#9\t1.1.2024\t1.1.2024 23:59:59\tben\t\tPC-2\t12\tH2\t10\t0",
+      "#9\t1.1.2024\t10:00\tben\t\tPC-2\t12\tH2\t10\t0",
+      "#9\t1.1.2024\t\tben\t\tPC-2\t12\tH2\t10\t0",
+      "#9\t\t10:00:05\tben\t\tPC-2\t12\tH2\t10\t0",
+      "#9\t1.1.100\t10:00:05\tben\t\tPC-2\t12\tH2\t10\t0",
+      "#9\t30.12.1899\t00:00:01\tben\t\tPC-2\t12\tH2\t10\t0",
+      "#9\t31.12.9999\t23:59:59\tben\t\tPC-2\t\tH2\t10\t0",
+      "#9\t01.03.2024\t0008:07:09\tben\t\tPC-2\t12\tH2\t10\t0",
   };
   for (const std::string& text : cases) {
     SCOPED_TRACE(text);
@@ -39,9 +51,8 @@ TEST(UsageLine, TheReadingThreadReadsALineAsTheRecordDoes) {
     StringView rest;
     CReportRecord::LeadingTexts texts;
     ASSERT_TRUE(head.ParseLineHead(line, rest, texts));
-    head.ReadLeadingNumbers(texts);
     UsageLine got = LineHead(head, texts, 2);
-    ASSERT_TRUE(NeedsRest(got, 0, INT64_MAX));
+    ASSERT_EQ(NeedsRest(got, INT64_MIN, INT64_MAX), got.timed);
     std::vector<CSMReport> items;
     std::size_t systems = 0, modules = 0;
     ReadRest(rest, got, items, systems, modules);
