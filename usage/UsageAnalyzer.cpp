@@ -3,14 +3,13 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <deque>
-#include <memory_resource>
 #include <unordered_map>
 #include <vector>
 
 #include "foundation/String.h"
 #include "serverdata/LogActions.h"
 #include "usage/HoldTimes.h"
+#include "usage/SessionTable.h"
 #include "usage/UsageClock.h"
 
 namespace zor::usage {
@@ -22,14 +21,6 @@ constexpr std::size_t kServerEventsKept = 20000;
 // Two borrow times are the same minute when they lie less than 59.5 seconds apart.
 constexpr double kSameMinute = 59.5;
 
-struct Session {
-  std::size_t series;
-  std::int64_t start;
-  std::uint32_t user;  // into the analyser's user names
-  std::int32_t source;
-  std::size_t slot = 0;  // its place in its series' open sessions
-};
-
 struct Borrow {
   std::size_t series;
   std::int64_t reference;  // the borrow's own time
@@ -38,19 +29,47 @@ struct Borrow {
   std::int32_t source;
 };
 
+// A seat holder of a series: the session's opening number and its user.
+struct Holder {
+  std::uint64_t order;
+  std::uint32_t user;  // kGone once the session closed
+};
+constexpr std::uint32_t kGone = UINT32_MAX;
+
+// Who took the last seat and who held the seats when an episode began, as user numbers: the
+// names are written out at the end, for the episodes listed (most are not).
+struct EpisodePeople {
+  std::uint32_t taker = kGone;  // none when the capacity fell
+  std::uint32_t count = 0;
+  std::array<std::uint32_t, kHoldersKept> holders{};
+};
+
 struct Series {
-  UsageSeries figures;
+  // What most lines read or change first, together.
   std::int32_t level = 0;
+  std::int32_t capacity = 0;  // as in the figures
+  std::int32_t borrowLimit = 0;
   std::int32_t borrowed = 0;
+  bool saturated = false;
   std::int64_t since = 0;
   // Seat-seconds, exact as integers: the means divide them once at the end.
   std::int64_t integral = 0;
+  // The sessions holding a seat now, in the order they were opened, from `head` on; a closed
+  // one is marked gone and left until it reaches the front or they are many. A session knows its
+  // place (open[place - base]) while no compaction has renumbered the places since it opened (same
+  // epoch).
+  std::vector<Holder> open;
+  std::size_t head = 0;
+  std::size_t gone = 0;  // from head on
+  std::uint64_t base = 0;
+  std::uint32_t epoch = 0;
+  CHoldTimes holds;
+  UsageEpisode episode;
+  EpisodePeople people;                      // of `episode`
+  std::vector<EpisodePeople> episodePeople;  // of the figures' episodes
   std::vector<std::int64_t> bucketIntegral;
   std::array<std::int64_t, kHeatCells> heatIntegral{};
-  CHoldTimes holds;
-  bool saturated = false;
-  UsageEpisode episode;
-  std::vector<Session*> open;  // the sessions holding a seat now
+  UsageSeries figures;
 };
 
 void AppendKey(std::u16string& key, StringView text) {
@@ -65,30 +84,6 @@ void AppendKey(std::u16string& key, std::int64_t number) {
     key.push_back(static_cast<char16_t>((bits >> shift) & 0xFFFF));
   }
 }
-
-// FNV-1a over the code units and numbers of a key: sessions and items are found by a 64-bit
-// number, so no key text is made for each line.
-class KeyHash {
- public:
-  KeyHash& operator<<(StringView text) {
-    for (const char16_t unit : text) Mix(unit);
-    Mix(0xFFFF);  // no unit of a name: the end of the text
-    return *this;
-  }
-  KeyHash& operator<<(std::int64_t number) {
-    const auto bits = static_cast<std::uint64_t>(number);
-    for (int shift = 0; shift < 64; shift += 16) Mix((bits >> shift) & 0xFFFF);
-    return *this;
-  }
-  std::uint64_t Value() const { return hash_; }
-
- private:
-  void Mix(std::uint64_t unit) {
-    hash_ ^= unit;
-    hash_ *= 0x100000001B3ULL;
-  }
-  std::uint64_t hash_ = 0xCBF29CE484222325ULL;
-};
 
 }  // namespace
 
@@ -108,18 +103,19 @@ struct CUsageAnalyzer::State {
     std::size_t place = 0;  // the series + 1; 0 when empty
   };
   std::array<Recent, 256> recentSeries{};
-  // The sessions' nodes come from a pool: a session opens and closes on most lines.
-  std::pmr::unsynchronized_pool_resource sessionPool;
-  std::pmr::unordered_map<std::uint64_t, Session> sessions{&sessionPool};
+  CSessionTable sessions;
+  std::uint64_t sessionsOpened = 0;
   std::unordered_map<std::u16string, std::vector<Borrow>> borrows;
   std::vector<UsageServerEvent> serverEvents;
   std::uint64_t serverEventsLeftOut = 0;
-  std::vector<CSMReport> systems, modules;
+  std::vector<CSMReport> entries;  // of a record taken apart here
   std::vector<std::size_t> items;  // the series of the line's entries
   std::u16string borrowKey;
-  // Every user name once: a session holds its number, no copy of the text.
-  std::deque<String> userNames;
-  std::unordered_map<StringView, std::uint32_t> userIds;
+  // Every user name once: a session holds its number, no copy of the text. Found by the key
+  // hash of the name, the last ones without the table's search.
+  std::vector<std::string> userNames;  // UTF-8
+  std::unordered_map<std::uint64_t, std::uint32_t> userIds;
+  std::array<Recent, 1024> recentUsers{};
   // The last hour cell and chart step looked up: most stretches fall into the same ones.
   std::int64_t cellFrom = 0, cellTo = 0;
   int cell = 0;
@@ -127,19 +123,14 @@ struct CUsageAnalyzer::State {
   std::size_t step = 0;
 
   State(std::int64_t f, std::int64_t e, bool utc)
-      : from(f), end(e), bucket(BucketSeconds(e - f)), clock(utc), now(f) {
-    sessions.reserve(1 << 12);
-  }
+      : from(f), end(e), bucket(BucketSeconds(e - f)), clock(utc), now(f) {}
 
   std::size_t BucketCount() const {
     return static_cast<std::size_t>((end - from + bucket - 1) / bucket);
   }
 
-  std::size_t SeriesOf(const String& bundle, bool pool, bool module, std::int32_t number) {
-    return SeriesOf(KeyHash() << bundle, bundle, pool, module, number);
-  }
   // bundleHash: the key hash of the bundle alone, made once for the line's entries.
-  std::size_t SeriesOf(KeyHash bundleHash, const String& bundle, bool pool, bool module,
+  std::size_t SeriesOf(KeyHash bundleHash, StringView bundle, bool pool, bool module,
                        std::int32_t number) {
     const std::uint64_t key = (bundleHash << (module ? 1 : 0) << number).Value();
     Recent& recent = recentSeries[key % recentSeries.size()];
@@ -175,8 +166,7 @@ struct CUsageAnalyzer::State {
         s.figures.secondsAtLevel.resize(static_cast<std::size_t>(level) + 1, 0);
       }
       s.figures.secondsAtLevel[static_cast<std::size_t>(level)] += span;
-      if (s.figures.capacity > 0 && level >= s.figures.capacity)
-        s.figures.secondsAtCapacity += span;
+      if (s.capacity > 0 && level >= s.capacity) s.figures.secondsAtCapacity += span;
       while (a < b) {
         if (a < stepFrom || a >= stepTo) {
           step = static_cast<std::size_t>((a - from) / bucket);
@@ -194,9 +184,9 @@ struct CUsageAnalyzer::State {
         const std::int64_t piece = stop - a;
         UsageBucket& u = s.figures.buckets[bi];
         u.maxInUse = std::max(u.maxInUse, level);
-        u.capacity = std::max(u.capacity, s.figures.capacity);
+        u.capacity = std::max(u.capacity, s.capacity);
         u.borrowed = std::max(u.borrowed, s.borrowed);
-        u.borrowLimit = std::max(u.borrowLimit, s.figures.borrowLimit);
+        u.borrowLimit = std::max(u.borrowLimit, s.borrowLimit);
         s.bucketIntegral[bi] += level * piece;
         s.figures.heatMax[static_cast<std::size_t>(cell)] =
             std::max(s.figures.heatMax[static_cast<std::size_t>(cell)], level);
@@ -212,33 +202,36 @@ struct CUsageAnalyzer::State {
     ++f.episodeCount;
     f.episodeSeconds += episode.end - episode.start;
     f.episodes.push_back(std::move(episode));
+    s.episodePeople.push_back(s.people);
     if (f.episodes.size() > kEpisodesKept) {
       const auto shortest = std::min_element(f.episodes.begin(), f.episodes.end(),
                                              [](const UsageEpisode& x, const UsageEpisode& y) {
                                                return x.end - x.start < y.end - y.start;
                                              });
+      s.episodePeople.erase(s.episodePeople.begin() + (shortest - f.episodes.begin()));
       f.episodes.erase(shortest);
     }
   }
 
   // After a change of level or capacity at t: an episode at capacity begins or ends.
-  void CheckSaturation(std::size_t index, std::int64_t t, const String* taker) {
+  // taker: the user whose OUT made the change, kGone for none.
+  void CheckSaturation(std::size_t index, std::int64_t t, std::uint32_t taker) {
     Series& s = series[index];
-    const bool full = s.figures.capacity > 0 && s.level >= s.figures.capacity;
+    const bool full = s.capacity > 0 && s.level >= s.capacity;
     if (full && !s.saturated) {
       s.saturated = true;
       s.episode = UsageEpisode();
       s.episode.start = t;
-      if (taker != nullptr) s.episode.lastTaker = ToUtf8(*taker);
-      for (const Session* session : s.open) {
-        if (s.episode.holders.size() >= kHoldersKept) break;
-        std::string user = ToUtf8(userNames[session->user]);
-        if (std::find(s.episode.holders.begin(), s.episode.holders.end(), user) ==
-            s.episode.holders.end()) {
-          s.episode.holders.push_back(std::move(user));
-        }
+      // The users whose sessions were opened first: who held the seats longest.
+      EpisodePeople& people = s.people;
+      people.taker = taker;
+      people.count = 0;
+      const auto first = people.holders.begin();
+      for (std::size_t i = s.head; i < s.open.size() && people.count < kHoldersKept; ++i) {
+        const std::uint32_t user = s.open[i].user;
+        if (user != kGone && std::find(first, first + people.count, user) == first + people.count)
+          people.holders[people.count++] = user;
       }
-      std::sort(s.episode.holders.begin(), s.episode.holders.end());
     } else if (!full && s.saturated) {
       s.saturated = false;
       s.episode.end = t;
@@ -248,25 +241,60 @@ struct CUsageAnalyzer::State {
 
   void SetCapacity(std::size_t index, const CSMReport& entry, std::int64_t t) {
     Series& s = series[index];
-    if (s.figures.capacity == entry.issued && s.figures.borrowLimit == entry.borrowIssued) return;
+    if (s.capacity == entry.issued && s.borrowLimit == entry.borrowIssued) return;
     Touch(s, t);
-    s.figures.capacity = entry.issued;
+    s.capacity = s.figures.capacity = entry.issued;
     s.figures.capacityMax = std::max(s.figures.capacityMax, entry.issued);
-    s.figures.borrowLimit = entry.borrowIssued;
-    CheckSaturation(index, t, nullptr);
+    s.borrowLimit = s.figures.borrowLimit = entry.borrowIssued;
+    CheckSaturation(index, t, kGone);
   }
 
-  void Link(Session& session) {
-    std::vector<Session*>& open = series[session.series].open;
-    session.slot = open.size();
-    open.push_back(&session);
+  // The place and epoch a session opened now gets in its series.
+  void Place(Session& session) const {
+    const Series& s = series[session.series];
+    session.place = s.base + s.open.size();
+    session.epoch = s.epoch;
+  }
+
+  void Link(const Session& session) {
+    series[session.series].open.push_back(Holder{session.order, session.user});
   }
 
   void Unlink(const Session& session) {
-    std::vector<Session*>& open = series[session.series].open;
-    open[session.slot] = open.back();
-    open[session.slot]->slot = session.slot;
-    open.pop_back();
+    Series& s = series[session.series];
+    Holder* at;
+    if (session.epoch == s.epoch) {
+      at = &s.open[session.place - s.base];
+    } else {
+      // By binary search, without branches the processor could mispredict.
+      at = s.open.data() + s.head;
+      for (std::size_t n = s.open.size() - s.head; n > 1;) {
+        const std::size_t half = n / 2;
+        at = at[half].order <= session.order ? at + half : at;
+        n -= half;
+      }
+    }
+    at->user = kGone;
+    ++s.gone;
+    while (s.head < s.open.size() && s.open[s.head].user == kGone) {
+      ++s.head;
+      --s.gone;
+    }
+    if (s.head == s.open.size() || (s.head > 64 && 2 * s.head > s.open.size())) {
+      // The places stay: the base moves with the front.
+      s.open.erase(s.open.begin(), s.open.begin() + static_cast<std::ptrdiff_t>(s.head));
+      s.base += s.head;
+      s.head = 0;
+    }
+    // Renumbered only when a session held long keeps the front back while many came and went:
+    // the holders stay within a few times those open, and most sessions keep their places.
+    const std::size_t live = s.open.size() - s.head - s.gone;
+    if (s.open.size() - s.head > 4 * live + 1024) {
+      std::erase_if(s.open, [](const Holder& holder) { return holder.user == kGone; });
+      s.head = 0;
+      s.gone = 0;
+      ++s.epoch;
+    }
   }
 
   // atEnd: the session is still open when the period ends; the series stays as it is.
@@ -283,7 +311,7 @@ struct CUsageAnalyzer::State {
     }
     if (byServer) ++s.figures.closedByServer;
     if (atEnd) ++s.figures.openAtEnd;
-    if (!atEnd) CheckSaturation(session.series, t, nullptr);
+    if (!atEnd) CheckSaturation(session.series, t, kGone);
   }
 
   // The key of a connection's session of one item: `connection` hashes the line's source,
@@ -291,23 +319,24 @@ struct CUsageAnalyzer::State {
   static std::uint64_t SessionKey(KeyHash connection, std::size_t index) {
     return (connection << static_cast<std::int64_t>(index)).Value();
   }
-  static KeyHash ConnectionHash(const CReportRecord& r, std::int32_t source) {
-    return KeyHash() << source << r.userId << r.user << r.computer;
+
+  std::uint32_t UserId(const UsageLine& r) {
+    const std::uint64_t key = r.userKey.Value();
+    Recent& recent = recentUsers[key % recentUsers.size()];
+    if (recent.place != 0 && recent.key == key) return static_cast<std::uint32_t>(recent.place - 1);
+    auto found = userIds.find(key);
+    if (found == userIds.end()) {
+      userNames.push_back(ToUtf8(r.user));
+      found = userIds.emplace(key, static_cast<std::uint32_t>(userNames.size() - 1)).first;
+    }
+    recent = Recent{key, found->second + std::size_t{1}};
+    return found->second;
   }
 
-  std::uint32_t UserId(const String& user) {
-    const auto found = userIds.find(StringView(user));
-    if (found != userIds.end()) return found->second;
-    const String& kept = userNames.emplace_back(user);
-    const auto id = static_cast<std::uint32_t>(userNames.size() - 1);
-    userIds.emplace(StringView(kept), id);
-    return id;
-  }
-
-  std::u16string& BorrowKey(const CReportRecord& r, std::int32_t source, std::size_t index) {
+  std::u16string& BorrowKey(const UsageLine& r, std::size_t index) {
     std::u16string& key = borrowKey;
     key.clear();
-    AppendKey(key, source);
+    AppendKey(key, r.source);
     AppendKey(key, r.user);
     AppendKey(key, r.domain);
     AppendKey(key, r.computer);
@@ -322,29 +351,27 @@ struct CUsageAnalyzer::State {
       ++serverEventsLeftOut;
     }
     if (!IsServerStart(action) && action != kActionStop) return;
-    // The server's connections ended with it, whatever the log says later.
-    for (auto it = sessions.begin(); it != sessions.end();) {
-      if (it->second.source == source) {
-        Unlink(it->second);
-        CloseSession(it->second, t, true);
-        it = sessions.erase(it);
-      } else {
-        ++it;
-      }
-    }
+    // The server's connections ended with it, whatever the log says later. The order they are
+    // closed in changes nothing: all at the same time, and the holders go by opening order.
+    sessions.ForEach([&](const Session& session) {
+      if (session.source != source) return;
+      Unlink(session);
+      CloseSession(session, t, true);
+    });
+    sessions.KeepIf([&](const Session& session) { return session.source != source; });
   }
 
   // A refused request: counted on the item the status names, else on the line's first.
-  void Denial(const CReportRecord& r, std::int64_t t, bool borrow) {
-    std::int32_t number = r.GetReference0();
+  void Denial(const UsageLine& r, std::int64_t t, bool borrow) {
+    std::int32_t number = r.reference0;
     bool module = false;
     if (number < 0) {
-      number = r.GetReference1();
+      number = r.reference1;
       module = number >= 0;
     }
     std::size_t index;
     if (number >= 0) {
-      index = SeriesOf(r.bundle, r.flag10, module, number);
+      index = SeriesOf(r.bundleKey, r.bundle, r.pool, module, number);
     } else if (!items.empty()) {
       index = items.front();
     } else {
@@ -384,13 +411,13 @@ CUsageAnalyzer::CUsageAnalyzer(std::int64_t from, std::int64_t end, bool utc)
 
 CUsageAnalyzer::~CUsageAnalyzer() = default;
 
-bool CUsageAnalyzer::Take(const CReportRecord& r, std::int32_t source, std::int64_t& t) {
+bool CUsageAnalyzer::Take(const UsageLine& r, std::int64_t& t) {
   State& s = *state_;
-  if (r.user.empty() || !r.timestamp.IsValid()) {
+  if (r.user.empty() || !r.timed) {
     ++head_.linesRefused;
     return false;
   }
-  t = r.timestamp.ToUnixSeconds();
+  t = r.time;
   if (t < s.from || t >= s.end) {
     ++head_.outsidePeriod;
     return false;
@@ -401,63 +428,57 @@ bool CUsageAnalyzer::Take(const CReportRecord& r, std::int32_t source, std::int6
   if (IsServerAction(r.action)) {
     if (IsServerStart(r.action) && s.anyRecord) s.startSeen = true;
     s.anyRecord = true;
-    s.ServerEvent(r.action, source, t);
+    s.ServerEvent(r.action, r.source, t);
     return false;
   }
   s.anyRecord = true;
   return true;
 }
 
-void CUsageAnalyzer::Add(const CReportRecord& r, std::int32_t source) {
-  State& s = *state_;
-  std::int64_t t = 0;
-  if (!Take(r, source, t)) return;
-  s.systems.clear();
-  s.modules.clear();
-  r.GetItemList0(s.systems);
-  r.GetItemList1(s.modules);
-  Apply(r, source, t, s.systems, s.modules, r.GetStatusCode());
+void CUsageAnalyzer::Add(const CReportRecord& record, std::int32_t source) {
+  Add(LineOf(record, source, state_->entries));
 }
 
-void CUsageAnalyzer::Add(const CReportRecord& r, std::int32_t source,
-                         const std::vector<CSMReport>& systems,
-                         const std::vector<CSMReport>& modules, std::int32_t statusCode) {
+void CUsageAnalyzer::Add(const UsageLine& line) {
   std::int64_t t = 0;
-  if (Take(r, source, t)) Apply(r, source, t, systems, modules, statusCode);
+  if (Take(line, t)) Apply(line, t);
 }
 
-void CUsageAnalyzer::Apply(const CReportRecord& r, std::int32_t source, std::int64_t t,
-                           const std::vector<CSMReport>& systems,
-                           const std::vector<CSMReport>& modules, std::int32_t statusCode) {
+void CUsageAnalyzer::Apply(const UsageLine& r, std::int64_t t) {
   State& s = *state_;
   const std::int32_t group = ActionGroup(r.action);
   std::vector<std::size_t>& items = s.items;
   items.clear();
-  const KeyHash bundleHash = KeyHash() << r.bundle;
   for (int list = 0; list < 2; ++list) {
-    for (const CSMReport& entry : list == 0 ? systems : modules) {
-      const std::size_t index = s.SeriesOf(bundleHash, r.bundle, r.flag10, list == 1, entry.number);
+    for (const CSMReport& entry : list == 0 ? r.systems : r.modules) {
+      const std::size_t index = s.SeriesOf(r.bundleKey, r.bundle, r.pool, list == 1, entry.number);
       s.SetCapacity(index, entry, t);
       items.push_back(index);
     }
   }
 
-  const bool failed = statusCode != 0;
+  const bool failed = r.statusCode != 0;
   if (group == kActionOut) {
     if (failed) {
       s.Denial(r, t, false);
       return;
     }
-    const KeyHash connection = State::ConnectionHash(r, source);
-    const std::uint32_t user = items.empty() ? 0 : s.UserId(r.user);
+    const KeyHash connection = r.connectionKey;
+    const std::uint32_t user = items.empty() ? 0 : s.UserId(r);
     for (const std::size_t index : items) {
-      const std::uint64_t k = State::SessionKey(connection, index);
-      const auto [at, made] = s.sessions.try_emplace(k, Session{index, t, user, source});
-      if (!made) {
+      Session session{.key = State::SessionKey(connection, index),
+                      .start = t,
+                      .order = s.sessionsOpened,
+                      .series = static_cast<std::uint32_t>(index),
+                      .user = user,
+                      .source = r.source};
+      s.Place(session);
+      if (!s.sessions.Insert(session)) {
         ++head_.outRepeated;
         continue;
       }
-      s.Link(at->second);
+      ++s.sessionsOpened;
+      s.Link(session);
       Series& x = s.series[index];
       s.Touch(x, t);
       ++x.level;
@@ -465,33 +486,31 @@ void CUsageAnalyzer::Apply(const CReportRecord& r, std::int32_t source, std::int
         x.figures.peak = x.level;
         x.figures.peakAt = t;
       }
-      s.CheckSaturation(index, t, &r.user);
+      s.CheckSaturation(index, t, user);
     }
   } else if (group == kActionIn) {
-    const KeyHash connection = State::ConnectionHash(r, source);
+    const KeyHash connection = r.connectionKey;
     for (const std::size_t index : items) {
-      const auto found = s.sessions.find(State::SessionKey(connection, index));
-      if (found == s.sessions.end()) {
+      const std::size_t place = s.sessions.Find(State::SessionKey(connection, index));
+      if (place == CSessionTable::kNone) {
         ++head_.inWithoutOut;
         continue;
       }
-      s.Unlink(found->second);
-      s.CloseSession(found->second, t, false);
-      s.sessions.erase(found);
+      const Session session = s.sessions.At(place);
+      s.sessions.Erase(place);
+      s.Unlink(session);
+      s.CloseSession(session, t, false);
     }
   } else if (group == kActionBorrow) {
     if (failed) {
       s.Denial(r, t, true);
       return;
     }
-    std::int32_t single = 0;
-    DateTimeValue d1, d2, d3;
-    r.GetDateGroup(single, d1, d2, d3);
-    const std::int64_t reference = d1.IsValid() ? d1.ToUnixSeconds() : t;
+    const std::int64_t reference = r.borrowTimed ? r.borrowTime : t;
     // A server that starts again logs the borrows it still knows once more.
     if (s.startSeen && r.action == kActionBorrow) {
       for (const std::size_t index : items) {
-        const auto found = s.borrows.find(s.BorrowKey(r, source, index));
+        const auto found = s.borrows.find(s.BorrowKey(r, index));
         if (found == s.borrows.end()) continue;
         for (const Borrow& b : found->second) {
           if (std::fabs(static_cast<double>(b.reference - reference)) < kSameMinute) {
@@ -502,8 +521,8 @@ void CUsageAnalyzer::Apply(const CReportRecord& r, std::int32_t source, std::int
       }
     }
     for (const std::size_t index : items) {
-      s.borrows[s.BorrowKey(r, source, index)].push_back(
-          Borrow{index, reference, r.user, r.computer, source});
+      s.borrows[s.BorrowKey(r, index)].push_back(
+          Borrow{index, reference, String(r.user), String(r.computer), r.source});
       Series& x = s.series[index];
       s.Touch(x, t);
       ++x.borrowed;
@@ -511,11 +530,8 @@ void CUsageAnalyzer::Apply(const CReportRecord& r, std::int32_t source, std::int
       x.figures.borrowPeak = std::max(x.figures.borrowPeak, x.borrowed);
     }
   } else if (group == kActionReturn) {
-    std::int32_t single = 0;
-    DateTimeValue d1, d2, d3;
-    r.GetDateGroup(single, d1, d2, d3);
     for (const std::size_t index : items) {
-      const auto found = s.borrows.find(s.BorrowKey(r, source, index));
+      const auto found = s.borrows.find(s.BorrowKey(r, index));
       if (found == s.borrows.end() || found->second.empty()) {
         ++head_.returnWithoutBorrow;
         continue;
@@ -523,8 +539,8 @@ void CUsageAnalyzer::Apply(const CReportRecord& r, std::int32_t source, std::int
       std::vector<Borrow>& open = found->second;
       // The borrow with the return's borrow time, else the oldest one.
       auto which = open.begin();
-      if (d1.IsValid()) {
-        const std::int64_t reference = d1.ToUnixSeconds();
+      if (r.borrowTimed) {
+        const std::int64_t reference = r.borrowTime;
         const auto same = std::find_if(open.begin(), open.end(), [&](const Borrow& b) {
           return std::fabs(static_cast<double>(b.reference - reference)) < kSameMinute;
         });
@@ -543,8 +559,8 @@ UsageFigures CUsageAnalyzer::Finish(const ItemName& names) {
   State& s = *state_;
   UsageFigures out;
   // Sessions still open count to the end of the period.
-  for (auto& [k, session] : s.sessions) s.CloseSession(session, s.end, false, true);
-  s.sessions.clear();
+  s.sessions.ForEach([&](const Session& session) { s.CloseSession(session, s.end, false, true); });
+  s.sessions.Clear();
   const double period = static_cast<double>(s.end - s.from);
 
   // The seconds of the period in each hour cell, for the cells' means.
@@ -562,10 +578,20 @@ UsageFigures CUsageAnalyzer::Finish(const ItemName& names) {
       x.episode.open = true;
       s.KeepEpisode(x, std::move(x.episode));
     }
+    for (std::size_t e = 0; e < f.episodes.size(); ++e) {
+      const EpisodePeople& people = x.episodePeople[e];
+      UsageEpisode& episode = f.episodes[e];
+      if (people.taker != kGone) episode.lastTaker = s.userNames[people.taker];
+      for (std::size_t i = 0; i < people.count; ++i)
+        episode.holders.push_back(s.userNames[people.holders[i]]);
+      std::sort(episode.holders.begin(), episode.holders.end());
+    }
     std::sort(f.episodes.begin(), f.episodes.end(),
               [](const UsageEpisode& a, const UsageEpisode& b) { return a.start < b.start; });
     f.mean = static_cast<double>(x.integral) / period;
-    f.secondsAtPeak = f.secondsAtLevel[static_cast<std::size_t>(f.peak)];
+    // A peak that lasted no whole second has no seconds at its level.
+    const auto peak = static_cast<std::size_t>(f.peak);
+    f.secondsAtPeak = peak < f.secondsAtLevel.size() ? f.secondsAtLevel[peak] : 0;
     // The time-weighted 95th percentile: the least level the series stays at or under for 95%
     // of the period.
     std::int64_t below = 0;

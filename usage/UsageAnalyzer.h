@@ -12,6 +12,7 @@
 
 #include "serverdata/ReportRecord.h"
 #include "usage/UsageFigures.h"
+#include "usage/UsageLine.h"
 
 namespace zor::usage {
 
@@ -30,10 +31,9 @@ class CUsageAnalyzer {
   // One record of log source 1 (primary) or 2 (standby). Records are taken in time order; one
   // stamped before the record before it counts at that record's time.
   void Add(const CReportRecord& record, std::int32_t source);
-  // The same with the record's item lists and status code taken apart already (by a reading
-  // thread): `systems` and `modules` as GetItemList0 and GetItemList1 give them.
-  void Add(const CReportRecord& record, std::int32_t source, const std::vector<CSMReport>& systems,
-           const std::vector<CSMReport>& modules, std::int32_t statusCode);
+  // The same taken apart already (by a reading thread): the fields behind the action are read
+  // when NeedsRest says so.
+  void Add(const UsageLine& line);
   // What was read: the caller fills the inputs' part.
   UsageHead& Head() { return head_; }
 
@@ -46,10 +46,8 @@ class CUsageAnalyzer {
  private:
   // Checks and counts the record; false when it is refused, outside the period or a server
   // event (which it handles). t: its time as the analysis counts it.
-  bool Take(const CReportRecord& record, std::int32_t source, std::int64_t& t);
-  void Apply(const CReportRecord& record, std::int32_t source, std::int64_t t,
-             const std::vector<CSMReport>& systems, const std::vector<CSMReport>& modules,
-             std::int32_t statusCode);
+  bool Take(const UsageLine& line, std::int64_t& t);
+  void Apply(const UsageLine& line, std::int64_t t);
 
   struct State;
   UsageHead head_;

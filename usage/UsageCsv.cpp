@@ -16,6 +16,13 @@ class Table {
     return *this;
   }
   Table& operator<<(std::int64_t value) { return *this << std::string_view(std::to_string(value)); }
+  // Fields that are CSV text already (one or more).
+  Table& Cells(std::string_view cells) {
+    if (!lineStart_) text_.push_back(',');
+    text_ += cells;
+    lineStart_ = false;
+    return *this;
+  }
   void End() {
     text_ += "\r\n";
     lineStart_ = true;
@@ -31,6 +38,14 @@ class Table {
 Table& Item(Table& t, const UsageSeries& s) {
   return t << s.bundle << (s.pool ? "pool" : "packet") << (s.module ? "module" : "system")
            << std::int64_t{s.number} << s.name;
+}
+
+// The same as CSV text, made once for the many rows of an item.
+std::string ItemCells(const UsageSeries& s) {
+  Table t("");
+  Item(t, s);
+  std::string text = std::move(t).Text();
+  return text.substr(2);  // behind the empty header's line end
 }
 
 constexpr const char* kItemHeader = "bundle,packet_kind,kind,number,name";
@@ -74,37 +89,44 @@ std::vector<std::pair<std::string, std::string>> UsageCsvTables(const UsageFigur
   Table episodes(
       (std::string(kItemHeader) + ",start,end,seconds,open,last_taker,holders,denials").c_str());
   static const char* const kWeekdays[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+  // Every item has the same steps.
+  std::vector<std::string> stepTimes;
   for (const UsageSeries& s : f.series) {
+    const std::string item = ItemCells(s);
+    if (stepTimes.size() < s.buckets.size()) {
+      for (std::size_t b = stepTimes.size(); b < s.buckets.size(); ++b) {
+        stepTimes.push_back(CsvField(
+            FormatTime(f.head.from + static_cast<std::int64_t>(b) * f.bucketSeconds, utc)));
+      }
+    }
     for (std::size_t level = 0; level < s.secondsAtLevel.size(); ++level) {
-      Item(levels, s) << static_cast<std::int64_t>(level) << s.secondsAtLevel[level];
+      levels.Cells(item) << static_cast<std::int64_t>(level) << s.secondsAtLevel[level];
       levels.End();
     }
     for (std::size_t b = 0; b < s.buckets.size(); ++b) {
       const UsageBucket& u = s.buckets[b];
-      Item(timeline, s) << FormatTime(f.head.from + static_cast<std::int64_t>(b) * f.bucketSeconds,
-                                      utc)
-                        << std::int64_t{u.maxInUse} << FormatNumber(u.meanInUse, 4)
-                        << std::int64_t{u.capacity} << std::int64_t{u.borrowed}
-                        << std::int64_t{u.borrowLimit};
+      timeline.Cells(item).Cells(stepTimes[b])
+          << std::int64_t{u.maxInUse} << FormatNumber(u.meanInUse, 4) << std::int64_t{u.capacity}
+          << std::int64_t{u.borrowed} << std::int64_t{u.borrowLimit};
       timeline.End();
     }
     for (std::size_t c = 0; c < kHeatCells; ++c) {
       if (f.heatCoverage[c] == 0) continue;
-      Item(heat, s) << kWeekdays[c / 24] << static_cast<std::int64_t>(c % 24)
-                    << std::int64_t{s.heatMax[c]} << FormatNumber(s.heatMean[c], 4);
+      heat.Cells(item) << kWeekdays[c / 24] << static_cast<std::int64_t>(c % 24)
+                       << std::int64_t{s.heatMax[c]} << FormatNumber(s.heatMean[c], 4);
       heat.End();
     }
     for (std::size_t hour = 0; hour < 24; ++hour) {
       if (s.denialsByHour[hour] == 0) continue;
-      Item(denials, s) << static_cast<std::int64_t>(hour) << std::int64_t{s.denialsByHour[hour]};
+      denials.Cells(item) << static_cast<std::int64_t>(hour) << std::int64_t{s.denialsByHour[hour]};
       denials.End();
     }
     for (const UsageEpisode& e : s.episodes) {
       std::string holders;
       for (const std::string& user : e.holders) holders += (holders.empty() ? "" : " ") + user;
-      Item(episodes, s) << FormatTime(e.start, utc) << FormatTime(e.end, utc) << e.end - e.start
-                        << (e.open ? "open" : "") << e.lastTaker << holders
-                        << std::int64_t{e.denials};
+      episodes.Cells(item) << FormatTime(e.start, utc) << FormatTime(e.end, utc) << e.end - e.start
+                           << (e.open ? "open" : "") << e.lastTaker << holders
+                           << std::int64_t{e.denials};
       episodes.End();
     }
   }

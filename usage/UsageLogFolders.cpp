@@ -15,6 +15,7 @@
 #include "foundation/String.h"
 #include "platform/FileSystem.h"
 #include "reporting/ReportLogReader.h"
+#include "serverdata/LogActions.h"
 #include "serverdata/ReportRecord.h"
 #include "usage/InputDigest.h"
 
@@ -25,9 +26,9 @@ constexpr std::int64_t kDay = 86400;
 
 struct Input {
   CReportLogReader reader;
-  CReportRecord record;  // the leading numbers of the next line: its time for the merge
-  StringView line;       // the next line, valid until the reader moves on
+  CReportRecord record;               // reads the next line's leading fields
   CReportRecord::LeadingTexts texts;  // its leading texts, views into it
+  UsageLine head;                     // its leading fields: its time for the merge
   StringView rest;                    // its fields behind the action
   std::int32_t source = 1;
   std::size_t file = 0;  // index into the head's files
@@ -47,36 +48,62 @@ std::uint32_t DayNumber(std::int64_t t) {
   return static_cast<std::uint32_t>(parts.year * 10000 + parts.month * 100 + parts.day);
 }
 
-// Lines in batches from the reading thread to the analysing one, as they stand: reading runs
-// beside the parsing and the analysis, and the analysis reads one buffer front to back instead of
-// records made on another processor. At most kBatches batches exist, so memory stays bounded.
+// Records in batches from the reading thread to the analysing one, taken apart already: the
+// reading thread does all the text work beside the analysis, which then reads one buffer front to
+// back. At most kBatches batches exist, so memory stays bounded.
 class RecordPipe {
  public:
+  // Small enough that the batches on their way stay in the processors' caches.
   static constexpr std::size_t kBatchLines = 4096;
-  static constexpr std::size_t kBatchUnits = 1 << 19;  // 1 MiB of text
+  static constexpr std::size_t kBatchUnits = 1 << 17;
   static constexpr std::size_t kBatches = 4;
 
-  // A part of a line: where it starts in the line and its length.
+  // A text of a record: where it starts in the batch's text and its length.
   struct Part {
     std::uint32_t at = 0;
     std::uint32_t length = 0;
   };
-  // A line with what the reading side read of it already: the leading numbers, where the
-  // leading texts the analysis needs are, and where the fields behind the action begin.
+  // A record as its UsageLine, with its texts and entries kept in the batch.
   struct Line {
-    std::size_t offset;  // into text
-    std::size_t length;
-    std::int32_t source;
-    std::int32_t userId;
-    std::int32_t action;
-    DateTimeValue timestamp;
-    Part user, domain, computer, rest;
+    std::int64_t time;
+    std::int64_t borrowTime;
+    std::uint64_t bundleKey, userKey, connectionKey;
+    std::int32_t source, action, userId, statusCode, reference0, reference1;
+    bool timed, pool, borrowTimed;
+    Part user, domain, computer, bundle;
+    std::uint32_t items;  // its first entry in the batch's items
+    std::uint32_t systems;
+    std::uint32_t modules;
   };
   struct Batch {
     std::u16string text;
     std::vector<Line> lines;
-    StringView View(const Line& line, Part part) const {
-      return StringView(text).substr(line.offset + part.at, part.length);
+    std::vector<CSMReport> items;
+    StringView View(Part part) const { return StringView(text.data() + part.at, part.length); }
+    UsageLine Record(const Line& kept) const {
+      UsageLine line;
+      line.source = kept.source;
+      line.action = kept.action;
+      line.userId = kept.userId;
+      line.timed = kept.timed;
+      line.time = kept.time;
+      line.user = View(kept.user);
+      line.domain = View(kept.domain);
+      line.computer = View(kept.computer);
+      line.pool = kept.pool;
+      line.bundle = View(kept.bundle);
+      line.statusCode = kept.statusCode;
+      line.reference0 = kept.reference0;
+      line.reference1 = kept.reference1;
+      line.systems = std::span<const CSMReport>(items.data() + kept.items, kept.systems);
+      line.modules =
+          std::span<const CSMReport>(items.data() + kept.items + kept.systems, kept.modules);
+      line.borrowTimed = kept.borrowTimed;
+      line.borrowTime = kept.borrowTime;
+      line.bundleKey = KeyHash(kept.bundleKey);
+      line.userKey = KeyHash(kept.userKey);
+      line.connectionKey = KeyHash(kept.connectionKey);
+      return line;
     }
   };
 
@@ -85,25 +112,51 @@ class RecordPipe {
       auto batch = std::make_unique<Batch>();
       batch->text.reserve(kBatchUnits);
       batch->lines.reserve(kBatchLines);
+      batch->items.reserve(4 * kBatchLines);
       empty_.push_back(std::move(batch));
     }
   }
 
-  // Reading side: a copy of the line goes into the pipe, with what `head` read of it (its
-  // leading numbers, texts and the rest, views into `line`).
-  void Put(StringView line, const CReportRecord& head, const CReportRecord::LeadingTexts& texts,
-           StringView rest, std::int32_t source) {
+  // Reading side: the record `head` read the leading fields of (`texts` and `rest` views into
+  // its line) goes into the pipe, its other fields read when the analysis of [from, end) uses
+  // them.
+  void Put(UsageLine line, StringView rest, std::int64_t from, std::int64_t end) {
     if (!filling_) filling_ = Take(empty_, false);
-    auto part = [&](StringView of) {
-      return of.empty() ? Part{}
-                        : Part{static_cast<std::uint32_t>(of.data() - line.data()),
-                               static_cast<std::uint32_t>(of.size())};
+    Batch& batch = *filling_;
+    const std::size_t items = batch.items.size();
+    std::size_t systems = 0, modules = 0;
+    if (NeedsRest(line, from, end)) ReadRest(rest, line, batch.items, systems, modules);
+    // The domain and computer only key borrows; for other records the connection key has them.
+    const std::int32_t group = ActionGroup(line.action);
+    const bool borrowing = group == kActionBorrow || group == kActionReturn;
+    auto keep = [&](StringView text) {
+      const Part part{static_cast<std::uint32_t>(batch.text.size()),
+                      static_cast<std::uint32_t>(text.size())};
+      batch.text.append(text);
+      return part;
     };
-    filling_->lines.push_back(Line{filling_->text.size(), line.size(), source, head.userId,
-                                   head.action, head.timestamp, part(texts.user),
-                                   part(texts.domain), part(texts.computer), part(rest)});
-    filling_->text.append(line);
-    if (filling_->lines.size() == kBatchLines || filling_->text.size() >= kBatchUnits) Send();
+    batch.lines.push_back(Line{line.time,
+                               line.borrowTime,
+                               line.bundleKey.Value(),
+                               line.userKey.Value(),
+                               line.connectionKey.Value(),
+                               line.source,
+                               line.action,
+                               line.userId,
+                               line.statusCode,
+                               line.reference0,
+                               line.reference1,
+                               line.timed,
+                               line.pool,
+                               line.borrowTimed,
+                               keep(line.user),
+                               borrowing ? keep(line.domain) : Part{},
+                               borrowing ? keep(line.computer) : Part{},
+                               keep(line.bundle),
+                               static_cast<std::uint32_t>(items),
+                               static_cast<std::uint32_t>(systems),
+                               static_cast<std::uint32_t>(modules)});
+    if (batch.lines.size() == kBatchLines || batch.text.size() >= kBatchUnits) Send();
   }
   // Reading side, at its end (also after a failure).
   void Close() {
@@ -118,6 +171,7 @@ class RecordPipe {
   void Give(std::unique_ptr<Batch> batch) {
     batch->text.clear();
     batch->lines.clear();
+    batch->items.clear();
     const std::lock_guard<std::mutex> lock(mutex_);
     empty_.push_back(std::move(batch));
     changed_.notify_all();
@@ -154,8 +208,7 @@ void Advance(Input& in, UsageHead& head) {
   while (in.reader.ReadLine(line)) {
     ++head.lines;
     if (in.record.ParseLineHead(line, in.rest, in.texts)) {
-      in.record.ReadLeadingNumbers(in.texts);
-      in.line = line;
+      in.head = LineHead(in.record, in.texts, in.source);
       in.ready = true;
       return;
     }
@@ -218,15 +271,14 @@ void ReadDays(const std::string& primary, const std::string& standby, UsageHead&
       for (int i = 0; i < open; ++i) {
         Input& in = inputs[static_cast<std::size_t>(i)];
         if (!in.ready) continue;
-        if (next == nullptr || !in.record.timestamp.IsValid() ||
-            (next->record.timestamp.IsValid() &&
-             in.record.timestamp.Value() < next->record.timestamp.Value())) {
+        if (next == nullptr || !in.head.timed ||
+            (next->head.timed && in.head.time < next->head.time)) {
           next = &in;
         }
-        if (!next->record.timestamp.IsValid()) break;
+        if (!next->head.timed) break;
       }
       if (next == nullptr) break;
-      pipe.Put(next->line, next->record, next->texts, next->rest, next->source);
+      pipe.Put(next->head, next->rest, head.from, head.end);
       Advance(*next, head);
     }
   }
@@ -255,20 +307,8 @@ int ReadLogFolders(const std::string& primary, const std::string& standby,
     pipe.Close();
   });
   try {
-    CReportRecord record;
     while (std::unique_ptr<RecordPipe::Batch> batch = pipe.Next()) {
-      for (const RecordPipe::Line& line : batch->lines) {
-        // The fields the analysis reads get the values ParseLine would give them; those of the
-        // leading fields come from the reading side.
-        record.timestamp = line.timestamp;
-        record.userId = line.userId;
-        record.action = line.action;
-        record.user.assign(batch->View(line, line.user));
-        record.domain.assign(batch->View(line, line.domain));
-        record.computer.assign(batch->View(line, line.computer));
-        record.ParseLineRest(batch->View(line, line.rest), CReportRecord::kLeadingFields);
-        analyzer.Add(record, line.source);
-      }
+      for (const RecordPipe::Line& line : batch->lines) analyzer.Add(batch->Record(line));
       pipe.Give(std::move(batch));
     }
   } catch (...) {

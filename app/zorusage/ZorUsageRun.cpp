@@ -1,7 +1,12 @@
 #include "app/zorusage/ZorUsageRun.h"
 
 #include <cstdio>
+#include <future>
 #include <new>
+#include <string>
+#include <system_error>
+#include <utility>
+#include <vector>
 
 #include "app/ReportRunChecks.h"
 #include "foundation/StatusCodes.h"
@@ -40,16 +45,26 @@ int CZorUsageRun::Write(const CZorUsageArgument& args, const usage::UsageFigures
     Error("the folder " + parent + " cannot be made");
     return kNotWritten;
   }
+  // The tables are made on a second thread while the JSON and the page are made here: the
+  // reading thread has ended, its processor is free. Written in the same order as ever.
+  const auto makeTables = [&figures] { return usage::UsageCsvTables(figures); };
+  std::future<std::vector<std::pair<std::string, std::string>>> tables;
+  try {
+    tables = std::async(std::launch::async, makeTables);
+  } catch (const std::system_error&) {
+    tables = std::async(std::launch::deferred, makeTables);
+  }
   put(base + ".json", usage::UsageJson(figures));
+  std::string page = usage::UsageHtml(figures);
   const std::string folder = base + "-csv";
   if (platform::MakeDirectories(folder) != 0) {
     Error("the folder " + folder + " cannot be made");
     status = kNotWritten;
   } else {
-    for (const auto& [name, text] : usage::UsageCsvTables(figures)) put(folder + "/" + name, text);
+    for (const auto& [name, text] : tables.get()) put(folder + "/" + name, text);
   }
   // The page last: when it is there, so is everything it speaks of.
-  put(base + ".html", usage::UsageHtml(figures));
+  put(base + ".html", page);
   return status;
 }
 

@@ -1,6 +1,7 @@
 // Hand-computed cases of the usage analysis: small logs whose figures can be worked out on paper.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <string>
@@ -32,6 +33,7 @@ struct Event {
   std::string modules = "";
   std::string dateGroup = "0";
   std::string computer = "PC-1";
+  int source = 1;
 };
 
 std::string LineOf(const Event& e, int id) {
@@ -54,7 +56,7 @@ UsageFigures Analyse(const std::vector<Event>& events, std::int64_t from, std::i
   int id = 0;
   for (const Event& e : events) {
     EXPECT_TRUE(record.ParseLine(FromUtf8(LineOf(e, ++id))));
-    analyzer.Add(record, 1);
+    analyzer.Add(record, e.source);
   }
   return analyzer.Finish([](bool module, std::int32_t number) {
     return (module ? "M" : "S") + std::to_string(number);
@@ -152,6 +154,87 @@ TEST(UsageAnalyzer, DenialDuringSaturationCountsOnceAndNamesWhoHeldTheSeats) {
   const UsageSeries* module = Find(f, true, 2001);
   ASSERT_NE(module, nullptr);
   EXPECT_EQ(module->denials, 0u);
+}
+
+TEST(UsageAnalyzer, TheHoldersNamedAreTheUsersWhoseSessionsWereOpenedFirst) {
+  // Capacity 23. u01-u03 on the primary, u04-u21 on the standby; the primary stops (u01-u03
+  // closed), u22-u25 come, u05 leaves, u26 and u27 fill the item. Of the 23 holders the 20
+  // opened first are named: u04, u06-u21 and u22-u24, whatever order sessions closed in.
+  const std::string items = "1001/23/0/0/0/0/0";
+  auto user = [](int n) { return std::string(n < 10 ? "u0" : "u") + std::to_string(n); };
+  auto clock = [](int minute) {
+    return std::to_string(10 + minute / 60) + ":" + (minute % 60 < 10 ? "0" : "") +
+           std::to_string(minute % 60) + ":00";
+  };
+  std::vector<Event> events;
+  auto out = [&](int n, int minute, int action = 20) {
+    events.push_back(Event{"1.3.2024", clock(minute), user(n), n, action, "0", items, "", "0",
+                           "PC-" + user(n), n <= 3 ? 1 : 2});
+  };
+  for (int n = 1; n <= 21; ++n) out(n, n);
+  events.push_back(Server("1.3.2024", clock(30), 200));
+  for (int n = 22; n <= 25; ++n) out(n, 9 + n);
+  out(5, 40, 10);
+  out(26, 41);
+  out(27, 42);
+  const UsageFigures f = Analyse(events, At(1, 3, 10, 0), At(1, 3, 11, 0));
+  const UsageSeries& s = f.series.at(0);
+  EXPECT_EQ(s.closedByServer, 3u);
+  ASSERT_EQ(s.episodes.size(), 1u);
+  const UsageEpisode& e = s.episodes[0];
+  EXPECT_EQ(e.start, At(1, 3, 10, 42));
+  EXPECT_EQ(e.lastTaker, "u27");
+  std::vector<std::string> holders = {user(4)};
+  for (int n = 6; n <= 24; ++n) holders.push_back(user(n));
+  EXPECT_EQ(e.holders, holders);
+}
+
+TEST(UsageAnalyzer, ASessionHeldWhileThousandsCameAndWentIsStillNamedAndClosed) {
+  // Capacity 3: anna holds from 08:00 while 3000 one-second sessions come and go, then carl and
+  // dora fill the item; anna's IN ends the episode, eve fills it again.
+  const std::string items = "1001/3/0/0/0/0/0";
+  auto clock = [](int second) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%02d:%02d:%02d", 8 + second / 3600, second / 60 % 60,
+                  second % 60);
+    return std::string(text);
+  };
+  std::vector<Event> events;
+  auto add = [&](const std::string& user, int connection, int action, int second) {
+    events.push_back(Event{"1.3.2024", clock(second), user, connection, action, "0", items});
+  };
+  add("anna", 1, 20, 0);
+  for (int i = 0; i < 3000; ++i) {
+    add("b" + std::to_string(i), 100 + i, 20, 2 * i + 1);
+    add("b" + std::to_string(i), 100 + i, 10, 2 * i + 2);
+  }
+  add("carl", 2, 20, 7000);
+  add("dora", 3, 20, 7001);
+  add("anna", 1, 10, 7100);
+  add("eve", 4, 20, 7200);
+  const UsageFigures f = Analyse(events, At(1, 3, 8, 0), At(1, 3, 12, 0));
+  EXPECT_EQ(f.head.inWithoutOut, 0u);
+  const UsageSeries& s = f.series.at(0);
+  EXPECT_EQ(s.sessions, 3004u);
+  EXPECT_EQ(s.openAtEnd, 3u);
+  EXPECT_EQ(s.holdLongest, 7400);  // carl's, open to the end
+  ASSERT_EQ(s.episodes.size(), 2u);
+  EXPECT_EQ(s.episodes[0].start, At(1, 3, 8, 0) + 7001);
+  EXPECT_EQ(s.episodes[0].end, At(1, 3, 8, 0) + 7100);
+  EXPECT_EQ(s.episodes[0].holders, (std::vector<std::string>{"anna", "carl", "dora"}));
+  EXPECT_EQ(s.episodes[1].start, At(1, 3, 8, 0) + 7200);
+  EXPECT_EQ(s.episodes[1].holders, (std::vector<std::string>{"carl", "dora", "eve"}));
+}
+
+TEST(UsageAnalyzer, APeakThatLastsNoWholeSecondHasNoSecondsAtItsLevel) {
+  const UsageFigures f =
+      Analyse({{"1.3.2024", "10:00:00", "anna", 1, 20}, {"1.3.2024", "10:00:00", "anna", 1, 10}},
+              At(1, 3, 10, 0), At(1, 3, 10, 10));
+  const UsageSeries& s = f.series.at(0);
+  EXPECT_EQ(s.peak, 1);
+  EXPECT_EQ(s.peakAt, At(1, 3, 10, 0));
+  EXPECT_EQ(s.secondsAtLevel, (std::vector<std::int64_t>{600}));
+  EXPECT_EQ(s.secondsAtPeak, 0);
 }
 
 TEST(UsageAnalyzer, HeatMapCellsFollowTheDaylightSavingChange) {

@@ -1,0 +1,270 @@
+#include "usage/UsageLine.h"
+
+#include <algorithm>
+#include <bit>
+#include <iterator>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include "foundation/CrtNumber.h"
+#include "serverdata/LogActions.h"
+
+namespace zor::usage {
+namespace {
+
+// The fields behind the action: status, pool, bundle, systems, modules, date group.
+constexpr int kRestFields = CReportRecord::kFieldCount - CReportRecord::kLeadingFields;
+
+// The positions of the first `count` TABs of the text (fewer when it has fewer), sixteen code
+// units at a time where the processor allows.
+int FindTabs(StringView text, std::size_t* tabs, int count) {
+  const char16_t* p = text.data();
+  const std::size_t n = text.size();
+  int found = 0;
+  std::size_t i = 0;
+#if defined(__SSE2__)
+  const __m128i tab = _mm_set1_epi16(u'\t');
+  for (; i + 16 <= n && found < count; i += 16) {
+    const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+    const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i + 8));
+    // One mask bit per unit.
+    const __m128i hits = _mm_packs_epi16(_mm_cmpeq_epi16(low, tab), _mm_cmpeq_epi16(high, tab));
+    auto mask = static_cast<unsigned>(_mm_movemask_epi8(hits));
+    while (mask != 0 && found < count) {
+      tabs[found++] = i + static_cast<std::size_t>(std::countr_zero(mask));
+      mask &= mask - 1;
+    }
+  }
+#endif
+  for (; i < n && found < count; ++i) {
+    if (p[i] == u'\t') tabs[found++] = i;
+  }
+  return found;
+}
+
+// A number field as the record reads it: up to nine plain digits here, anything else as
+// StrToLong reads it.
+std::int32_t Number(StringView text) {
+  const std::size_t n = text.size();
+  if (n == 0 || n > 9) return StrToLong(text);
+  std::int32_t value = 0;
+  for (const char16_t c : text) {
+    const auto d = static_cast<std::uint32_t>(c) - static_cast<std::uint32_t>('0');
+    if (d > 9) return StrToLong(text);
+    value = value * 10 + static_cast<std::int32_t>(d);
+  }
+  return value;
+}
+
+StringView TrimBlanks(StringView text) {
+  while (!text.empty() && text.back() == u' ') text.remove_suffix(1);
+  return text;
+}
+
+// The entries of an item list as the record reads them (entries at ",", values at "/", runs of
+// either count as one), but of the values only those the analysis reads: the number, the issued
+// count and the borrow limit; the others keep their defaults.
+void AppendEntries(StringView text, std::vector<CSMReport>& list) {
+  const char16_t* p = text.data();
+  const char16_t* const end = p + text.size();
+  while (p < end) {
+    if (*p == u',') {
+      ++p;
+      continue;
+    }
+    CSMReport& item = list.emplace_back();
+    std::int32_t* const slots[] = {&item.number, &item.issued, nullptr, &item.borrowIssued};
+    for (std::int32_t* slot : slots) {
+      while (p < end && *p == u'/') ++p;
+      if (p == end || *p == u',') break;
+      // The value read as it is walked: plain digits are the number, anything else goes to
+      // Number as the whole token.
+      const char16_t* value = p;
+      std::uint32_t number = 0;
+      bool plain = true;
+      for (; p < end && *p != u'/' && *p != u','; ++p) {
+        const auto d = static_cast<std::uint32_t>(*p) - static_cast<std::uint32_t>('0');
+        plain = plain && d <= 9;
+        number = number * 10 + d;
+      }
+      if (slot == nullptr) continue;
+      const auto length = static_cast<std::size_t>(p - value);
+      *slot = plain && length <= 9 ? static_cast<std::int32_t>(number)
+                                   : Number(StringView(value, length));
+    }
+    while (p < end && *p != u',') ++p;  // nothing more of the entry is read
+  }
+}
+
+// Exactly three runs of one to four digits joined by single separators ("1.1.2024",
+// "08:07:09"), the form of nearly every line.
+bool ThreeNumbers(StringView text, char16_t separator, int (&out)[3]) {
+  std::size_t part = 0, digits = 0;
+  int value = 0;
+  for (const char16_t c : text) {
+    const auto d = static_cast<std::uint32_t>(c) - static_cast<std::uint32_t>('0');
+    if (d <= 9) {
+      if (++digits > 4) return false;
+      value = value * 10 + static_cast<int>(d);
+    } else if (c == separator && digits > 0 && part < 2) {
+      out[part++] = value;
+      digits = 0;
+      value = 0;
+    } else {
+      return false;
+    }
+  }
+  if (part != 2 || digits == 0) return false;
+  out[2] = value;
+  return true;
+}
+
+// A real date "day.month.year" and a time of day "hours:minutes:seconds" straight to UTC
+// seconds, the time the record gives them; false for any other form, which the record reads.
+// The date's midnight is kept: a log's lines are of one day.
+bool ReadUsualTime(StringView date, StringView time, std::int64_t& t) {
+  struct LastDate {
+    char16_t text[16];
+    std::size_t length = 0;  // 0: none
+    bool real = false;
+    std::int64_t midnight = 0;
+  };
+  thread_local LastDate last;
+  if (date.empty() || date.size() > std::size(last.text)) return false;
+  if (date.size() != last.length || !std::equal(date.begin(), date.end(), last.text)) {
+    int n[3];
+    if (!ThreeNumbers(date, u'.', n)) return false;
+    // Years far from the calendar's ends: every time of such a day is one.
+    const bool usual = n[2] >= 1900 && n[2] <= 9000 && n[1] >= 1 && n[1] <= 12 && n[0] >= 1;
+    const DateTimeValue midnight =
+        usual ? DateTimeValue::FromParts(n[2], n[1], n[0], 0, 0, 0) : DateTimeValue();
+    std::copy(date.begin(), date.end(), last.text);
+    last.length = date.size();
+    last.real = midnight.IsValid();
+    last.midnight = last.real ? midnight.ToUnixSeconds() : 0;
+  }
+  int n[3];
+  if (!last.real || !ThreeNumbers(time, u':', n) || n[0] > 23 || n[1] > 59 || n[2] > 59)
+    return false;
+  t = last.midnight + n[0] * 3600 + n[1] * 60 + n[2];
+  return true;
+}
+
+std::int32_t Reference(StringView status, StringView marker) {
+  const std::size_t pos = status.find(marker);
+  if (pos == StringView::npos || pos + marker.size() >= status.size()) return -1;
+  return StrToLong(status.substr(pos + marker.size()));
+}
+
+void ReadStatus(StringView status, UsageLine& line) {
+  if (status == u"0") {  // nearly every line
+    line.statusCode = 0;
+    return;
+  }
+  line.statusCode = StrToLong(status.substr(0, status.find(u'!')));
+  if (line.statusCode != 0) {
+    line.reference0 = Reference(status, u"!0/");
+    line.reference1 = Reference(status, u"!1/");
+  }
+}
+
+void ReadBorrowTime(const CReportRecord& record, UsageLine& line) {
+  std::int32_t single = 0;
+  DateTimeValue d1, d2, d3;
+  record.GetDateGroup(single, d1, d2, d3);
+  line.borrowTimed = d1.IsValid();
+  line.borrowTime = d1.IsValid() ? d1.ToUnixSeconds() : 0;
+}
+
+bool WithBorrowTime(std::int32_t action) {
+  const std::int32_t group = ActionGroup(action);
+  return group == kActionBorrow || group == kActionReturn;
+}
+
+void MakeKeys(UsageLine& line) {
+  line.bundleKey = KeyHash() << line.bundle;
+  line.userKey = KeyHash() << line.user;
+  line.connectionKey = KeyHash(line.userKey) << line.computer << line.source << line.userId;
+}
+
+}  // namespace
+
+UsageLine LineHead(CReportRecord& head, const CReportRecord::LeadingTexts& texts,
+                   std::int32_t source) {
+  UsageLine line;
+  line.source = source;
+  line.action = head.action;
+  line.user = texts.user;
+  line.domain = texts.domain;
+  line.computer = texts.computer;
+  if (ReadUsualTime(texts.date, texts.time, line.time)) {
+    line.timed = true;
+    line.userId = texts.userId.empty() ? 0 : Number(texts.userId);
+    return line;
+  }
+  head.ReadLeadingNumbers(texts);
+  line.userId = head.userId;
+  line.timed = head.timestamp.IsValid();
+  line.time = line.timed ? head.timestamp.ToUnixSeconds() : 0;
+  return line;
+}
+
+bool NeedsRest(const UsageLine& line, std::int64_t from, std::int64_t end) {
+  return !line.user.empty() && line.timed && line.time >= from && line.time < end &&
+         !IsServerAction(line.action);
+}
+
+void ReadRest(StringView rest, UsageLine& line, std::vector<CSMReport>& items, std::size_t& systems,
+              std::size_t& modules) {
+  // Every TAB ends a field, so an empty field keeps its place and its default.
+  std::size_t tabs[kRestFields];
+  const int found = FindTabs(rest, tabs, kRestFields);
+  StringView fields[kRestFields];
+  for (int i = 0; i <= found && i < kRestFields; ++i) {
+    const std::size_t first = i == 0 ? 0 : tabs[i - 1] + 1;
+    const std::size_t stop = i < found ? tabs[i] : rest.size();
+    if (stop > first) fields[i] = StringView(rest.data() + first, stop - first);
+  }
+  ReadStatus(fields[0], line);
+  line.pool = !fields[1].empty() && Number(fields[1]) == 1;
+  line.bundle = TrimBlanks(fields[2]);
+  const std::size_t before = items.size();
+  AppendEntries(TrimBlanks(fields[3]), items);
+  systems = items.size() - before;
+  AppendEntries(TrimBlanks(fields[4]), items);
+  modules = items.size() - before - systems;
+  if (WithBorrowTime(line.action) && !fields[5].empty()) {
+    thread_local CReportRecord scratch;
+    scratch.dateGroup.assign(fields[5]);
+    ReadBorrowTime(scratch, line);
+  }
+  MakeKeys(line);
+}
+
+UsageLine LineOf(const CReportRecord& record, std::int32_t source, std::vector<CSMReport>& items) {
+  UsageLine line;
+  line.source = source;
+  line.action = record.action;
+  line.userId = record.userId;
+  line.timed = record.timestamp.IsValid();
+  line.time = line.timed ? record.timestamp.ToUnixSeconds() : 0;
+  line.user = record.user;
+  line.domain = record.domain;
+  line.computer = record.computer;
+  line.pool = record.flag10;
+  line.bundle = record.bundle;
+  ReadStatus(record.status, line);
+  items.clear();
+  record.GetItemList0(items);
+  const std::size_t systems = items.size();
+  record.GetItemList1(items);
+  line.systems = std::span<const CSMReport>(items.data(), systems);
+  line.modules = std::span<const CSMReport>(items.data() + systems, items.size() - systems);
+  if (WithBorrowTime(line.action)) ReadBorrowTime(record, line);
+  MakeKeys(line);
+  return line;
+}
+
+}  // namespace zor::usage
