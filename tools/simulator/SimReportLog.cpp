@@ -1,10 +1,16 @@
 #include "tools/simulator/SimReportLog.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <map>
 #include <sstream>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "foundation/CodePage.h"
 #include "foundation/HexText.h"
@@ -40,6 +46,63 @@ std::string Utf16Bytes(const std::string& utf8) {
   return bytes;
 }
 
+// The place of the first `unit` in the `n` units at `p`, or n; eight at a time where the
+// processor allows.
+std::size_t FindUnit(const char16_t* p, std::size_t n, char16_t unit) {
+  std::size_t i = 0;
+#if defined(__SSE2__)
+  const __m128i wanted = _mm_set1_epi16(static_cast<short>(unit));
+  for (; i + 8 <= n; i += 8) {
+    const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+    const auto mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi16(units, wanted)));
+    if (mask != 0) return i + static_cast<std::size_t>(std::countr_zero(mask)) / 2;
+  }
+#endif
+  for (; i < n; ++i) {
+    if (p[i] == unit) return i;
+  }
+  return n;
+}
+
+std::size_t FindUnit(StringView text, char16_t unit, std::size_t from = 0) {
+  const std::size_t at = FindUnit(text.data() + from, text.size() - from, unit) + from;
+  return at == text.size() ? StringView::npos : at;
+}
+
+bool IsAscii(StringView text) {
+  const char16_t* p = text.data();
+  const std::size_t n = text.size();
+  std::size_t i = 0;
+  unsigned all = 0;
+#if defined(__SSE2__)
+  __m128i any = _mm_setzero_si128();
+  for (; i + 8 <= n; i += 8) {
+    any = _mm_or_si128(any, _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i)));
+  }
+  // A unit of 0x80 or more has a bit set at or above bit 7 of its lane.
+  all = static_cast<unsigned>(_mm_movemask_epi8(
+      _mm_cmpeq_epi16(_mm_and_si128(any, _mm_set1_epi16(-0x80)), _mm_setzero_si128())));
+  all = all == 0xFFFF ? 0 : 0x80;
+#endif
+  for (; i < n; ++i) all |= p[i];
+  return all < 0x80;
+}
+
+// ASCII units as bytes, sixteen at a time where the processor allows; the end of what was
+// written.
+char* Narrow(const char16_t* p, std::size_t n, char* out) {
+  std::size_t i = 0;
+#if defined(__SSE2__)
+  for (; i + 16 <= n; i += 16) {
+    const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+    const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i + 8));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(low, high));
+  }
+#endif
+  for (; i < n; ++i) out[i] = static_cast<char>(p[i]);
+  return out + n;
+}
+
 // A day file's text: UTF-16LE after the mark FF FE, else 8-bit text of the code page. Appended
 // to `text`; false when the file cannot be read.
 bool ReadDayText(const std::string& path, String& text) {
@@ -49,11 +112,16 @@ bool ReadDayText(const std::string& path, String& text) {
   if (bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFF &&
       static_cast<unsigned char>(bytes[1]) == 0xFE) {
     const std::size_t start = text.size();
-    text.resize(start + (bytes.size() - 2) / 2);
+    const std::size_t units = (bytes.size() - 2) / 2;
+    text.resize(start + units);
     char16_t* out = text.data() + start;
-    for (std::size_t i = 2; i + 1 < bytes.size(); i += 2) {
-      *out++ = static_cast<char16_t>(static_cast<unsigned char>(bytes[i]) |
-                                     (static_cast<unsigned char>(bytes[i + 1]) << 8));
+    if constexpr (std::endian::native == std::endian::little) {
+      std::memcpy(out, bytes.data() + 2, units * sizeof(char16_t));
+    } else {
+      for (std::size_t i = 2; i + 1 < bytes.size(); i += 2) {
+        *out++ = static_cast<char16_t>(static_cast<unsigned char>(bytes[i]) |
+                                       (static_cast<unsigned char>(bytes[i + 1]) << 8));
+      }
     }
   } else {
     text += FromEightBit(bytes);
@@ -267,17 +335,14 @@ void CSimReportLog::StreamText(StringView line, bool hex, std::string& out) {
   out.clear();
   // A line of ASCII, as nearly all are, is written in one walk; any other goes field by field
   // through the code page.
-  char16_t all = 0;
-  for (const char16_t c : line) all |= c;
-  if (all < 0x80) {
+  if (IsAscii(line)) {
     static constexpr char kDigits[] = "0123456789ABCDEF";
     out.resize(line.size() * (hex ? 4 : 1));
     char* p = out.data();
     // Field by field: the hex-coded ones unit by unit, the others narrowed as a whole.
     std::size_t start = 0;
     for (int field = 0;; ++field) {
-      std::size_t end = line.find(u'\t', start);
-      if (end == StringView::npos) end = line.size();
+      const std::size_t end = FindUnit(line.data() + start, line.size() - start, u'\t') + start;
       if (hex && (field == 3 || field == 4 || field == 5 || field == 11)) {
         for (std::size_t i = start; i < end; ++i) {
           const char16_t c = line[i];
@@ -287,8 +352,7 @@ void CSimReportLog::StreamText(StringView line, bool hex, std::string& out) {
           *p++ = '0';
         }
       } else {
-        p = std::copy(line.begin() + static_cast<std::ptrdiff_t>(start),
-                      line.begin() + static_cast<std::ptrdiff_t>(end), p);
+        p = Narrow(line.data() + start, end - start, p);
       }
       if (end == line.size()) break;
       *p++ = '\t';
@@ -387,19 +451,18 @@ bool CSimReportRange::LoadNextDay() {
     bool lastDateValid = false;
     std::int64_t midnight = 0;
     for (std::size_t start = begin; start < all.size();) {
-      std::size_t end = all.find(u'\n', start);
-      if (end == StringView::npos) end = all.size();
+      const std::size_t end = FindUnit(all.data() + start, all.size() - start, u'\n') + start;
       std::size_t length = end - start;
       if (length > 0 && all[start + length - 1] == u'\r') --length;
       const StringView text = all.substr(start, length);
       start = end + 1;
       if (text.empty() || text.front() != u'#') continue;
       // Fields 1 and 2: the date and the clock.
-      const std::size_t tab1 = text.find(u'\t');
+      const std::size_t tab1 = FindUnit(text, u'\t');
       if (tab1 == StringView::npos) continue;
-      const std::size_t tab2 = text.find(u'\t', tab1 + 1);
+      const std::size_t tab2 = FindUnit(text, u'\t', tab1 + 1);
       if (tab2 == StringView::npos) continue;
-      const std::size_t tab3 = text.find(u'\t', tab2 + 1);
+      const std::size_t tab3 = FindUnit(text, u'\t', tab2 + 1);
       const StringView date = text.substr(tab1 + 1, tab2 - tab1 - 1);
       if (lastDate.data() == nullptr || date != lastDate) {
         lastDate = date;
