@@ -1,14 +1,10 @@
 #include "usage/UsageLine.h"
 
 #include <algorithm>
-#include <bit>
 #include <iterator>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include "foundation/CrtNumber.h"
+#include "serverdata/FieldTabs.h"
 #include "serverdata/LogActions.h"
 
 namespace zor::usage {
@@ -16,33 +12,6 @@ namespace {
 
 // The fields behind the action: status, pool, bundle, systems, modules, date group.
 constexpr int kRestFields = CReportRecord::kFieldCount - CReportRecord::kLeadingFields;
-
-// The positions of the first `count` TABs of the text (fewer when it has fewer), sixteen code
-// units at a time where the processor allows.
-int FindTabs(StringView text, std::size_t* tabs, int count) {
-  const char16_t* p = text.data();
-  const std::size_t n = text.size();
-  int found = 0;
-  std::size_t i = 0;
-#if defined(__SSE2__)
-  const __m128i tab = _mm_set1_epi16(u'\t');
-  for (; i + 16 <= n && found < count; i += 16) {
-    const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
-    const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i + 8));
-    // One mask bit per unit.
-    const __m128i hits = _mm_packs_epi16(_mm_cmpeq_epi16(low, tab), _mm_cmpeq_epi16(high, tab));
-    auto mask = static_cast<unsigned>(_mm_movemask_epi8(hits));
-    while (mask != 0 && found < count) {
-      tabs[found++] = i + static_cast<std::size_t>(std::countr_zero(mask));
-      mask &= mask - 1;
-    }
-  }
-#endif
-  for (; i < n && found < count; ++i) {
-    if (p[i] == u'\t') tabs[found++] = i;
-  }
-  return found;
-}
 
 // A number field as the record reads it: up to nine plain digits here, anything else as
 // StrToLong reads it.
