@@ -103,12 +103,53 @@ char* Narrow(const char16_t* p, std::size_t n, char* out) {
   return out + n;
 }
 
+// A day log of a busy server is some megabytes; anything far larger is not one.
+constexpr std::size_t kMaxDayBytes = std::size_t{1} << 30;
+
+// A UTF-16LE day file read straight into `text`, behind what it holds: true when done; false,
+// with `text` as it was, for a file without the mark FF FE, one that grew while it was read, or
+// one that cannot be read.
+bool ReadUtf16DayText(const std::string& path, String& text) {
+  if constexpr (std::endian::native != std::endian::little) return false;
+  platform::FileSystem& files = platform::SystemFileSystem();
+  int fd = -1;
+  if (files.Open(path, platform::kOpenRead | platform::kOpenRegularOnly, 0, fd) != 0) return false;
+  platform::FileHandle file(fd);
+  platform::FileStatus status;
+  if (files.StatusOf(fd, status) != 0 || status.size < 2 || status.size > kMaxDayBytes) {
+    return false;
+  }
+  unsigned char mark[2];
+  std::size_t got = 0;
+  if (files.Read(fd, mark, 2, got) != 0 || got != 2 || mark[0] != 0xFF || mark[1] != 0xFE) {
+    return false;
+  }
+  // One unit more than the size says, to see whether the file grew.
+  const std::size_t start = text.size();
+  text.resize(start + (static_cast<std::size_t>(status.size) - 2) / 2 + 1);
+  char* bytes = reinterpret_cast<char*>(text.data() + start);
+  const std::size_t room = (text.size() - start) * sizeof(char16_t);
+  std::size_t have = 0;
+  bool failed = false;
+  while (have < room) {
+    failed = files.Read(fd, bytes + have, room - have, got) != 0;
+    if (failed || got == 0) break;
+    have += got;
+  }
+  if (failed || have == room || file.Close() != 0) {
+    text.resize(start);
+    return false;
+  }
+  text.resize(start + have / sizeof(char16_t));
+  return true;
+}
+
 // A day file's text: UTF-16LE after the mark FF FE, else 8-bit text of the code page. Appended
 // to `text`; false when the file cannot be read.
 bool ReadDayText(const std::string& path, String& text) {
-  // A day log of a busy server is some megabytes; anything far larger is not one.
+  if (ReadUtf16DayText(path, text)) return true;
   std::string bytes;
-  if (platform::ReadWholeFile(path, bytes, std::size_t{1} << 30) != 0) return false;
+  if (platform::ReadWholeFile(path, bytes, kMaxDayBytes) != 0) return false;
   if (bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFF &&
       static_cast<unsigned char>(bytes[1]) == 0xFE) {
     const std::size_t start = text.size();
