@@ -152,13 +152,13 @@ bool WithBorrowTime(std::int32_t action) {
   return group == kActionBorrow || group == kActionReturn;
 }
 
+}  // namespace
+
 void MakeKeys(UsageLine& line) {
   line.bundleKey = KeyHash() << line.bundle;
   line.userKey = KeyHash() << line.user;
   line.connectionKey = KeyHash(line.userKey) << line.computer << line.source << line.userId;
 }
-
-}  // namespace
 
 UsageLine LineHead(CReportRecord& head, const CReportRecord::LeadingTexts& texts,
                    std::int32_t source) {
@@ -209,7 +209,6 @@ void ReadRest(StringView rest, UsageLine& line, std::vector<CSMReport>& items, s
     scratch.dateGroup.assign(fields[5]);
     ReadBorrowTime(scratch, line);
   }
-  MakeKeys(line);
 }
 
 UsageLine LineOf(const CReportRecord& record, std::int32_t source, std::vector<CSMReport>& items) {

@@ -102,9 +102,12 @@ bool NeedsRest(const UsageLine& line, std::int64_t from, std::int64_t end);
 // Reads the fields behind the action (`rest`, from the status on) into `line` as the report
 // engine reads them; the item lists are appended to `items`, first the `systems` entries, then
 // the `modules` ones (the caller points the line's spans at them), with only the values the
-// analysis reads (number, issued, borrowIssued). Also makes the keys.
+// analysis reads (number, issued, borrowIssued). The keys are left to MakeKeys.
 void ReadRest(StringView rest, UsageLine& line, std::vector<CSMReport>& items, std::size_t& systems,
               std::size_t& modules);
+
+// The line's key hashes, from its bundle, user, computer, source and connection id.
+void MakeKeys(UsageLine& line);
 
 // The same from a record parsed whole (the server's report stream); `items` holds the entries
 // the spans point at.

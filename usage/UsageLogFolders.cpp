@@ -67,9 +67,10 @@ class RecordPipe {
   struct Line {
     std::int64_t time;
     std::int64_t borrowTime;
-    std::uint64_t bundleKey, userKey, connectionKey;
     std::int32_t source, action, userId, statusCode, reference0, reference1;
     bool timed, pool, borrowTimed;
+    bool keyed;      // its rest was read: the analysis keys it
+    bool borrowing;  // a borrow or return: the analysis reads its domain and computer
     Part user, domain, computer, bundle;
     std::uint32_t items;  // its first entry in the batch's items
     std::uint32_t systems;
@@ -100,9 +101,10 @@ class RecordPipe {
           std::span<const CSMReport>(items.data() + kept.items + kept.systems, kept.modules);
       line.borrowTimed = kept.borrowTimed;
       line.borrowTime = kept.borrowTime;
-      line.bundleKey = KeyHash(kept.bundleKey);
-      line.userKey = KeyHash(kept.userKey);
-      line.connectionKey = KeyHash(kept.connectionKey);
+      // The keys are made here, on the analysing thread, which has less to do than the reading
+      // one; the computer goes into them but into nothing else but borrows.
+      if (kept.keyed) MakeKeys(line);
+      if (!kept.borrowing) line.computer = StringView();
       return line;
     }
   };
@@ -125,8 +127,9 @@ class RecordPipe {
     Batch& batch = *filling_;
     const std::size_t items = batch.items.size();
     std::size_t systems = 0, modules = 0;
-    if (NeedsRest(line, from, end)) ReadRest(rest, line, batch.items, systems, modules);
-    // The domain and computer only key borrows; for other records the connection key has them.
+    const bool keyed = NeedsRest(line, from, end);
+    if (keyed) ReadRest(rest, line, batch.items, systems, modules);
+    // The domain is read of borrows only; the computer goes into the keys too.
     const std::int32_t group = ActionGroup(line.action);
     const bool borrowing = group == kActionBorrow || group == kActionReturn;
     auto keep = [&](StringView text) {
@@ -137,9 +140,6 @@ class RecordPipe {
     };
     batch.lines.push_back(Line{line.time,
                                line.borrowTime,
-                               line.bundleKey.Value(),
-                               line.userKey.Value(),
-                               line.connectionKey.Value(),
                                line.source,
                                line.action,
                                line.userId,
@@ -149,9 +149,11 @@ class RecordPipe {
                                line.timed,
                                line.pool,
                                line.borrowTimed,
+                               keyed,
+                               borrowing,
                                keep(line.user),
                                borrowing ? keep(line.domain) : Part{},
-                               borrowing ? keep(line.computer) : Part{},
+                               keyed || borrowing ? keep(line.computer) : Part{},
                                keep(line.bundle),
                                static_cast<std::uint32_t>(items),
                                static_cast<std::uint32_t>(systems),

@@ -56,6 +56,7 @@ TEST(UsageLine, TheReadingThreadReadsALineAsTheRecordDoes) {
     std::vector<CSMReport> items;
     std::size_t systems = 0, modules = 0;
     ReadRest(rest, got, items, systems, modules);
+    MakeKeys(got);
 
     EXPECT_EQ(got.action, expected.action);
     EXPECT_EQ(got.userId, expected.userId);
