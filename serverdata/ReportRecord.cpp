@@ -8,6 +8,7 @@
 #include "foundation/CrtNumber.h"
 #include "foundation/HexText.h"
 #include "serverdata/FieldTabs.h"
+#include "serverdata/ThreeNumbers.h"
 
 namespace zor {
 namespace {
@@ -99,32 +100,6 @@ void ReadNumbers(View<Ch> text, Ch separator, std::int32_t (&out)[N]) {
   Tokens<Ch> tokens(text, separator);
   View<Ch> token;
   for (std::size_t i = 0; i < N && tokens.Next(token); ++i) out[i] = Number(token);
-}
-
-// Exactly three runs of one to four digits joined by single separators ("1.1.2024",
-// "08:07:09"), the form of nearly every line: read in one walk. Anything else is left to
-// ReadNumbers, which gives the same values for this form.
-template <typename Ch>
-bool ReadThreeNumbers(View<Ch> text, Ch separator, std::int32_t (&out)[3]) {
-  std::size_t part = 0;
-  std::size_t digits = 0;
-  std::int32_t value = 0;
-  for (Ch c : text) {
-    const auto d = static_cast<std::uint32_t>(c) - static_cast<std::uint32_t>('0');
-    if (d <= 9) {
-      if (++digits > 4) return false;
-      value = value * 10 + static_cast<std::int32_t>(d);
-    } else if (c == separator && digits > 0 && part < 2) {
-      out[part++] = value;
-      digits = 0;
-      value = 0;
-    } else {
-      return false;
-    }
-  }
-  if (part != 2 || digits == 0) return false;
-  out[2] = value;
-  return true;
 }
 
 // A log holds the lines of one day after another: the last date text read and its day.

@@ -6,6 +6,7 @@
 #include "foundation/CrtNumber.h"
 #include "serverdata/FieldTabs.h"
 #include "serverdata/LogActions.h"
+#include "serverdata/ThreeNumbers.h"
 
 namespace zor::usage {
 namespace {
@@ -67,29 +68,6 @@ void AppendEntries(StringView text, std::vector<CSMReport>& list) {
   }
 }
 
-// Exactly three runs of one to four digits joined by single separators ("1.1.2024",
-// "08:07:09"), the form of nearly every line.
-bool ThreeNumbers(StringView text, char16_t separator, int (&out)[3]) {
-  std::size_t part = 0, digits = 0;
-  int value = 0;
-  for (const char16_t c : text) {
-    const auto d = static_cast<std::uint32_t>(c) - static_cast<std::uint32_t>('0');
-    if (d <= 9) {
-      if (++digits > 4) return false;
-      value = value * 10 + static_cast<int>(d);
-    } else if (c == separator && digits > 0 && part < 2) {
-      out[part++] = value;
-      digits = 0;
-      value = 0;
-    } else {
-      return false;
-    }
-  }
-  if (part != 2 || digits == 0) return false;
-  out[2] = value;
-  return true;
-}
-
 // A real date "day.month.year" and a time of day "hours:minutes:seconds" straight to UTC
 // seconds, the time the record gives them; false for any other form, which the record reads.
 // The date's midnight is kept: a log's lines are of one day.
@@ -104,7 +82,7 @@ bool ReadUsualTime(StringView date, StringView time, std::int64_t& t) {
   if (date.empty() || date.size() > std::size(last.text)) return false;
   if (date.size() != last.length || !std::equal(date.begin(), date.end(), last.text)) {
     int n[3];
-    if (!ThreeNumbers(date, u'.', n)) return false;
+    if (!ReadThreeNumbers(date, u'.', n)) return false;
     // Years far from the calendar's ends: every time of such a day is one.
     const bool usual = n[2] >= 1900 && n[2] <= 9000 && n[1] >= 1 && n[1] <= 12 && n[0] >= 1;
     const DateTimeValue midnight =
@@ -115,7 +93,7 @@ bool ReadUsualTime(StringView date, StringView time, std::int64_t& t) {
     last.midnight = last.real ? midnight.ToUnixSeconds() : 0;
   }
   int n[3];
-  if (!last.real || !ThreeNumbers(time, u':', n) || n[0] > 23 || n[1] > 59 || n[2] > 59)
+  if (!last.real || !ReadThreeNumbers(time, u':', n) || n[0] > 23 || n[1] > 59 || n[2] > 59)
     return false;
   t = last.midnight + n[0] * 3600 + n[1] * 60 + n[2];
   return true;
