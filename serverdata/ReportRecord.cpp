@@ -8,7 +8,7 @@
 #include "foundation/CrtNumber.h"
 #include "foundation/HexText.h"
 #include "serverdata/FieldTabs.h"
-#include "serverdata/ThreeNumbers.h"
+#include "serverdata/LogFieldText.h"
 
 namespace zor {
 namespace {
@@ -52,12 +52,6 @@ std::int32_t Number(View<Ch> text) {
     value = value * 10 + static_cast<std::int32_t>(d);
   }
   return value;
-}
-
-template <typename Ch>
-View<Ch> TrimBlanks(View<Ch> text) {
-  while (!text.empty() && text.back() == Ch(' ')) text.remove_suffix(1);
-  return text;
 }
 
 // White space as the wide character classification has it.

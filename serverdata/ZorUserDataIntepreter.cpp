@@ -5,6 +5,7 @@
 #include "foundation/CrtNumber.h"
 #include "foundation/HexText.h"
 #include "foundation/StatusCodes.h"
+#include "serverdata/LogFieldText.h"
 
 namespace zor {
 namespace {
@@ -12,11 +13,6 @@ namespace {
 std::string_view UpToNul(std::string_view text) {
   const std::size_t nul = text.find('\0');
   return nul == std::string_view::npos ? text : text.substr(0, nul);
-}
-
-std::string_view TrimBlanks(std::string_view text) {
-  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
-  return text;
 }
 
 DateTimeValue ReadDateTime(std::string_view token, bool toLocalTime) {

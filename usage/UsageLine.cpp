@@ -6,7 +6,7 @@
 #include "foundation/CrtNumber.h"
 #include "serverdata/FieldTabs.h"
 #include "serverdata/LogActions.h"
-#include "serverdata/ThreeNumbers.h"
+#include "serverdata/LogFieldText.h"
 
 namespace zor::usage {
 namespace {
@@ -26,11 +26,6 @@ std::int32_t Number(StringView text) {
     value = value * 10 + static_cast<std::int32_t>(d);
   }
   return value;
-}
-
-StringView TrimBlanks(StringView text) {
-  while (!text.empty() && text.back() == u' ') text.remove_suffix(1);
-  return text;
 }
 
 // The entries of an item list as the record reads them (entries at ",", values at "/", runs of

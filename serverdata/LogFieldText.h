@@ -1,4 +1,4 @@
-// The date and clock texts of a log line in the form nearly every line has.
+// Small readings of a log line's field texts, the same wherever a line is read.
 #pragma once
 
 #include <cstddef>
@@ -6,6 +6,13 @@
 #include <string_view>
 
 namespace zor {
+
+// The text without the blanks it ends with.
+template <typename Ch>
+std::basic_string_view<Ch> TrimBlanks(std::basic_string_view<Ch> text) {
+  while (!text.empty() && text.back() == Ch(' ')) text.remove_suffix(1);
+  return text;
+}
 
 // Exactly three runs of one to four digits joined by single separators ("1.1.2024",
 // "08:07:09"), read in one walk; false for any other form, which the caller reads the long way
