@@ -53,9 +53,10 @@ std::uint32_t DayNumber(std::int64_t t) {
 // back. At most kBatches batches exist, so memory stays bounded.
 class RecordPipe {
  public:
-  // Small enough that the batches on their way stay in the processors' caches.
-  static constexpr std::size_t kBatchLines = 4096;
-  static constexpr std::size_t kBatchUnits = 1 << 17;
+  // Large enough that the threads seldom wait for each other: waking a thread that waits costs
+  // far more than the batch's memory (about 4 MB each) on virtual machines.
+  static constexpr std::size_t kBatchLines = 16384;
+  static constexpr std::size_t kBatchUnits = 1 << 19;
   static constexpr std::size_t kBatches = 4;
 
   // A text of a record: where it starts in the batch's text and its length.
@@ -76,7 +77,9 @@ class RecordPipe {
     std::uint32_t systems;
     std::uint32_t modules;
   };
-  struct Batch {
+  // Each batch on cache lines of its own: the reading thread grows one batch at every line while
+  // the analysing one reads another's.
+  struct alignas(64) Batch {
     std::u16string text;
     std::vector<Line> lines;
     std::vector<CSMReport> items;
@@ -194,11 +197,12 @@ class RecordPipe {
     return batch;
   }
 
-  std::mutex mutex_;
+  alignas(64) std::mutex mutex_;
   std::condition_variable changed_;
   std::deque<std::unique_ptr<Batch>> empty_;
   std::deque<std::unique_ptr<Batch>> full_;
-  std::unique_ptr<Batch> filling_;
+  // The reading thread's own, read at every line: away from what the analysing thread writes.
+  alignas(64) std::unique_ptr<Batch> filling_;
   bool closed_ = false;
 };
 
@@ -296,26 +300,32 @@ int ReadLogFolders(const std::string& primary, const std::string& standby,
     head.source += (head.source.empty() ? "" : ", standby ") + standby;
   }
   UsageHead inputs;
-  inputs.from = head.from;
-  inputs.end = head.end;
-  RecordPipe pipe;
+  // On the heap, not beside the analysing thread's stack frame, which changes at every record.
+  const auto pipe = std::make_unique<RecordPipe>();
   bool outOfMemory = false;
   std::thread reader([&] {
+    // The reading thread counts lines in a head on its own stack, handed over at its end: counts
+    // bumped every line beside the analysing thread's stack would share its cache lines, and the
+    // two processors would take them from each other at every line.
+    UsageHead read;
+    read.from = head.from;
+    read.end = head.end;
     try {
-      ReadDays(primary, standby, inputs, pipe);
+      ReadDays(primary, standby, read, *pipe);
     } catch (const std::bad_alloc&) {
       outOfMemory = true;
     }
-    pipe.Close();
+    inputs = std::move(read);
+    pipe->Close();
   });
   try {
-    while (std::unique_ptr<RecordPipe::Batch> batch = pipe.Next()) {
+    while (std::unique_ptr<RecordPipe::Batch> batch = pipe->Next()) {
       for (const RecordPipe::Line& line : batch->lines) analyzer.Add(batch->Record(line));
-      pipe.Give(std::move(batch));
+      pipe->Give(std::move(batch));
     }
   } catch (...) {
     // The reader must not wait for batches nobody takes.
-    while (std::unique_ptr<RecordPipe::Batch> batch = pipe.Next()) pipe.Give(std::move(batch));
+    while (std::unique_ptr<RecordPipe::Batch> batch = pipe->Next()) pipe->Give(std::move(batch));
     reader.join();
     throw;
   }
