@@ -108,8 +108,8 @@ struct CUsageAnalyzer::State {
   std::unordered_map<std::u16string, std::vector<Borrow>> borrows;
   std::vector<UsageServerEvent> serverEvents;
   std::uint64_t serverEventsLeftOut = 0;
-  std::vector<CSMReport> entries;  // of a record taken apart here
-  std::vector<std::size_t> items;  // the series of the line's entries
+  std::vector<UsageEntry> entries;  // of a record taken apart here
+  std::vector<std::size_t> items;   // the series of the line's entries
   std::u16string borrowKey;
   // Every user name once: a session holds its number, no copy of the text. Found by the key
   // hash of the name, the last ones without the table's search.
@@ -239,7 +239,7 @@ struct CUsageAnalyzer::State {
     }
   }
 
-  void SetCapacity(std::size_t index, const CSMReport& entry, std::int64_t t) {
+  void SetCapacity(std::size_t index, const UsageEntry& entry, std::int64_t t) {
     Series& s = series[index];
     if (s.capacity == entry.issued && s.borrowLimit == entry.borrowIssued) return;
     Touch(s, t);
@@ -450,7 +450,7 @@ void CUsageAnalyzer::Apply(const UsageLine& r, std::int64_t t) {
   std::vector<std::size_t>& items = s.items;
   items.clear();
   for (int list = 0; list < 2; ++list) {
-    for (const CSMReport& entry : list == 0 ? r.systems : r.modules) {
+    for (const UsageEntry& entry : list == 0 ? r.systems : r.modules) {
       const std::size_t index = s.SeriesOf(r.bundleKey, r.bundle, r.pool, list == 1, entry.number);
       s.SetCapacity(index, entry, t);
       items.push_back(index);

@@ -31,7 +31,7 @@ std::int32_t Number(StringView text) {
 // The entries of an item list as the record reads them (entries at ",", values at "/", runs of
 // either count as one), but of the values only those the analysis reads: the number, the issued
 // count and the borrow limit; the others keep their defaults.
-void AppendEntries(StringView text, std::vector<CSMReport>& list) {
+void AppendEntries(StringView text, std::vector<UsageEntry>& list) {
   const char16_t* p = text.data();
   const char16_t* const end = p + text.size();
   while (p < end) {
@@ -39,7 +39,7 @@ void AppendEntries(StringView text, std::vector<CSMReport>& list) {
       ++p;
       continue;
     }
-    CSMReport& item = list.emplace_back();
+    UsageEntry& item = list.emplace_back();
     std::int32_t* const slots[] = {&item.number, &item.issued, nullptr, &item.borrowIssued};
     for (std::int32_t* slot : slots) {
       while (p < end && *p == u'/') ++p;
@@ -158,8 +158,8 @@ bool NeedsRest(const UsageLine& line, std::int64_t from, std::int64_t end) {
          !IsServerAction(line.action);
 }
 
-void ReadRest(StringView rest, UsageLine& line, std::vector<CSMReport>& items, std::size_t& systems,
-              std::size_t& modules) {
+void ReadRest(StringView rest, UsageLine& line, std::vector<UsageEntry>& items,
+              std::size_t& systems, std::size_t& modules) {
   // Every TAB ends a field, so an empty field keeps its place and its default.
   std::size_t tabs[kRestFields];
   const int found = FindTabs(rest, tabs, kRestFields);
@@ -184,7 +184,7 @@ void ReadRest(StringView rest, UsageLine& line, std::vector<CSMReport>& items, s
   }
 }
 
-UsageLine LineOf(const CReportRecord& record, std::int32_t source, std::vector<CSMReport>& items) {
+UsageLine LineOf(const CReportRecord& record, std::int32_t source, std::vector<UsageEntry>& items) {
   UsageLine line;
   line.source = source;
   line.action = record.action;
@@ -197,12 +197,16 @@ UsageLine LineOf(const CReportRecord& record, std::int32_t source, std::vector<C
   line.pool = record.flag10;
   line.bundle = record.bundle;
   ReadStatus(record.status, line);
+  thread_local std::vector<CSMReport> whole;
+  whole.clear();
+  record.GetItemList0(whole);
+  const std::size_t systems = whole.size();
+  record.GetItemList1(whole);
   items.clear();
-  record.GetItemList0(items);
-  const std::size_t systems = items.size();
-  record.GetItemList1(items);
-  line.systems = std::span<const CSMReport>(items.data(), systems);
-  line.modules = std::span<const CSMReport>(items.data() + systems, items.size() - systems);
+  for (const CSMReport& entry : whole)
+    items.push_back({entry.number, entry.issued, entry.borrowIssued});
+  line.systems = std::span<const UsageEntry>(items.data(), systems);
+  line.modules = std::span<const UsageEntry>(items.data() + systems, items.size() - systems);
   if (WithBorrowTime(line.action)) ReadBorrowTime(record, line);
   MakeKeys(line);
   return line;

@@ -63,6 +63,13 @@ class KeyHash {
   std::uint64_t hash_ = 0xCBF29CE484222325ULL;
 };
 
+// Of an item-list entry, the values the analysis reads.
+struct UsageEntry {
+  std::int32_t number = 0;
+  std::int32_t issued = 0;
+  std::int32_t borrowIssued = 0;
+};
+
 struct UsageLine {
   std::int32_t source = 1;  // 1 primary, 2 standby
   std::int32_t action = 0;
@@ -79,8 +86,8 @@ struct UsageLine {
   std::int32_t statusCode = 0;
   std::int32_t reference0 = -1;  // the system and module the status names; read when it failed
   std::int32_t reference1 = -1;
-  std::span<const CSMReport> systems;
-  std::span<const CSMReport> modules;
+  std::span<const UsageEntry> systems;
+  std::span<const UsageEntry> modules;
   // The date group's first action time; read for BORROW and RETURN records only.
   bool borrowTimed = false;
   std::int64_t borrowTime = 0;
@@ -103,14 +110,14 @@ bool NeedsRest(const UsageLine& line, std::int64_t from, std::int64_t end);
 // engine reads them; the item lists are appended to `items`, first the `systems` entries, then
 // the `modules` ones (the caller points the line's spans at them), with only the values the
 // analysis reads (number, issued, borrowIssued). The keys are left to MakeKeys.
-void ReadRest(StringView rest, UsageLine& line, std::vector<CSMReport>& items, std::size_t& systems,
-              std::size_t& modules);
+void ReadRest(StringView rest, UsageLine& line, std::vector<UsageEntry>& items,
+              std::size_t& systems, std::size_t& modules);
 
 // The line's key hashes, from its bundle, user, computer, source and connection id.
 void MakeKeys(UsageLine& line);
 
 // The same from a record parsed whole (the server's report stream); `items` holds the entries
 // the spans point at.
-UsageLine LineOf(const CReportRecord& record, std::int32_t source, std::vector<CSMReport>& items);
+UsageLine LineOf(const CReportRecord& record, std::int32_t source, std::vector<UsageEntry>& items);
 
 }  // namespace zor::usage

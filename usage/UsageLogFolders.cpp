@@ -82,7 +82,7 @@ class RecordPipe {
   struct alignas(64) Batch {
     std::u16string text;
     std::vector<Line> lines;
-    std::vector<CSMReport> items;
+    std::vector<UsageEntry> items;
     StringView View(Part part) const { return StringView(text.data() + part.at, part.length); }
     UsageLine Record(const Line& kept) const {
       UsageLine line;
@@ -99,9 +99,9 @@ class RecordPipe {
       line.statusCode = kept.statusCode;
       line.reference0 = kept.reference0;
       line.reference1 = kept.reference1;
-      line.systems = std::span<const CSMReport>(items.data() + kept.items, kept.systems);
+      line.systems = std::span<const UsageEntry>(items.data() + kept.items, kept.systems);
       line.modules =
-          std::span<const CSMReport>(items.data() + kept.items + kept.systems, kept.modules);
+          std::span<const UsageEntry>(items.data() + kept.items + kept.systems, kept.modules);
       line.borrowTimed = kept.borrowTimed;
       line.borrowTime = kept.borrowTime;
       // The keys are made here, on the analysing thread, which has less to do than the reading

@@ -44,7 +44,7 @@ TEST(UsageLine, TheReadingThreadReadsALineAsTheRecordDoes) {
     const String line = FromUtf8(text);
     CReportRecord record;
     ASSERT_TRUE(record.ParseLine(line));
-    std::vector<CSMReport> whole;
+    std::vector<UsageEntry> whole;
     const UsageLine expected = LineOf(record, 2, whole);
 
     CReportRecord head;
@@ -53,7 +53,7 @@ TEST(UsageLine, TheReadingThreadReadsALineAsTheRecordDoes) {
     ASSERT_TRUE(head.ParseLineHead(line, rest, texts));
     UsageLine got = LineHead(head, texts, 2);
     ASSERT_EQ(NeedsRest(got, INT64_MIN, INT64_MAX), got.timed);
-    std::vector<CSMReport> items;
+    std::vector<UsageEntry> items;
     std::size_t systems = 0, modules = 0;
     ReadRest(rest, got, items, systems, modules);
     MakeKeys(got);

@@ -1,0 +1,119 @@
+// The reading thread of zorusage, piece by piece: how long one log line takes to be taken apart
+// (leading fields, the fields behind the action, the keys). Input: one busy day of the log
+// generator, read from memory.
+#include <benchmark/benchmark.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "foundation/String.h"
+#include "serverdata/ReportRecord.h"
+#include "tools/loggen/LogGenerator.h"
+#include "usage/UsageLine.h"
+
+namespace {
+
+const std::vector<zor::String>& DayLines() {
+  static const std::vector<zor::String> lines = [] {
+    zor::tools::LogGeneratorOptions options;
+    options.firstDay = 20240102;
+    options.eventsPerDay = 19700;
+    zor::tools::CLogGenerator generator(options);
+    std::ostringstream out;
+    generator.WriteNextDay(out);
+    const std::string b = out.str();
+    zor::String text;
+    text.reserve(b.size() / 2);
+    for (std::size_t i = 2; i + 1 < b.size(); i += 2) {
+      text.push_back(static_cast<char16_t>(static_cast<unsigned char>(b[i]) |
+                                           static_cast<unsigned char>(b[i + 1]) << 8));
+    }
+    std::vector<zor::String> split;
+    std::size_t start = 0;
+    for (std::size_t at; (at = text.find(u"\r\n", start)) != zor::String::npos; start = at + 2) {
+      split.push_back(text.substr(start, at - start));
+    }
+    return split;
+  }();
+  return lines;
+}
+
+// The leading fields of every line, with the views behind the action.
+struct Heads {
+  std::vector<zor::usage::UsageLine> lines;
+  std::vector<zor::StringView> rests;
+};
+const Heads& DayHeads() {
+  static const Heads heads = [] {
+    Heads h;
+    zor::CReportRecord record;
+    zor::CReportRecord::LeadingTexts texts;
+    for (const zor::String& line : DayLines()) {
+      zor::StringView rest;
+      if (!record.ParseLineHead(line, rest, texts)) continue;
+      h.lines.push_back(zor::usage::LineHead(record, texts, 1));
+      h.rests.push_back(rest);
+    }
+    return h;
+  }();
+  return heads;
+}
+
+void Count(benchmark::State& state, std::size_t lines) {
+  state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(lines));
+}
+
+// The leading fields.
+void BM_UsageLineHead(benchmark::State& state) {
+  zor::CReportRecord record;
+  zor::CReportRecord::LeadingTexts texts;
+  for (auto _ : state) {
+    for (const zor::String& line : DayLines()) {
+      zor::StringView rest;
+      if (record.ParseLineHead(line, rest, texts)) {
+        benchmark::DoNotOptimize(zor::usage::LineHead(record, texts, 1));
+      }
+    }
+  }
+  Count(state, DayLines().size());
+}
+BENCHMARK(BM_UsageLineHead)->Unit(benchmark::kMillisecond);
+
+void BM_UsageLineRest(benchmark::State& state) {
+  const Heads& heads = DayHeads();
+  std::vector<zor::usage::UsageEntry> items;
+  for (auto _ : state) {
+    items.clear();
+    for (std::size_t i = 0; i < heads.lines.size(); ++i) {
+      zor::usage::UsageLine line = heads.lines[i];
+      std::size_t systems = 0, modules = 0;
+      zor::usage::ReadRest(heads.rests[i], line, items, systems, modules);
+      benchmark::DoNotOptimize(line);
+    }
+  }
+  Count(state, heads.lines.size());
+}
+BENCHMARK(BM_UsageLineRest)->Unit(benchmark::kMillisecond);
+
+void BM_UsageLineKeys(benchmark::State& state) {
+  const Heads& heads = DayHeads();
+  std::vector<zor::usage::UsageLine> lines = heads.lines;
+  std::vector<zor::usage::UsageEntry> items;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    std::size_t systems = 0, modules = 0;
+    zor::usage::ReadRest(heads.rests[i], lines[i], items, systems, modules);
+  }
+  for (auto _ : state) {
+    for (zor::usage::UsageLine& line : lines) {
+      zor::usage::MakeKeys(line);
+      benchmark::DoNotOptimize(line.connectionKey);
+    }
+  }
+  Count(state, lines.size());
+}
+BENCHMARK(BM_UsageLineKeys)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
