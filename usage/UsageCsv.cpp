@@ -10,17 +10,25 @@ class Table {
  public:
   explicit Table(const char* header) : text_(header) { text_ += "\r\n"; }
   Table& operator<<(std::string_view field) {
-    if (!lineStart_) text_.push_back(',');
-    text_ += CsvField(field);
-    lineStart_ = false;
+    Next();
+    AppendCsvField(text_, field);
     return *this;
   }
-  Table& operator<<(std::int64_t value) { return *this << std::string_view(std::to_string(value)); }
+  // Numbers need no quotes.
+  Table& operator<<(std::int64_t value) {
+    Next();
+    AppendInt(text_, value);
+    return *this;
+  }
+  Table& Number(double value, int decimals) {
+    Next();
+    AppendNumber(text_, value, decimals);
+    return *this;
+  }
   // Fields that are CSV text already (one or more).
   Table& Cells(std::string_view cells) {
-    if (!lineStart_) text_.push_back(',');
+    Next();
     text_ += cells;
-    lineStart_ = false;
     return *this;
   }
   void End() {
@@ -30,6 +38,11 @@ class Table {
   std::string Text() && { return std::move(text_); }
 
  private:
+  void Next() {
+    if (!lineStart_) text_.push_back(',');
+    lineStart_ = false;
+  }
+
   std::string text_;
   bool lineStart_ = true;
 };
@@ -64,18 +77,19 @@ std::vector<std::pair<std::string, std::string>> UsageCsvTables(const UsageFigur
                   .c_str());
   for (const UsageSeries& s : f.series) {
     Item(items, s) << std::int64_t{s.capacity} << std::int64_t{s.peak}
-                   << (s.peakAt >= 0 ? FormatTime(s.peakAt, utc) : std::string()) << s.secondsAtPeak
-                   << FormatNumber(s.mean, 4) << std::int64_t{s.p95} << s.secondsAtCapacity
-                   << static_cast<std::int64_t>(s.sessions)
-                   << static_cast<std::int64_t>(s.openAtEnd)
-                   << static_cast<std::int64_t>(s.closedByServer)
-                   << static_cast<std::int64_t>(s.overMidnight) << s.holdMedian << s.holdP90
-                   << s.holdLongest << static_cast<std::int64_t>(s.denials)
-                   << static_cast<std::int64_t>(s.denialsAtCapacity)
-                   << static_cast<std::int64_t>(s.episodeCount) << s.episodeSeconds
-                   << std::int64_t{s.borrowLimit} << std::int64_t{s.borrowPeak}
-                   << static_cast<std::int64_t>(s.borrows)
-                   << static_cast<std::int64_t>(s.borrowDenials);
+                   << (s.peakAt >= 0 ? FormatTime(s.peakAt, utc) : std::string())
+                   << s.secondsAtPeak;
+    items.Number(s.mean, 4) << std::int64_t{s.p95} << s.secondsAtCapacity
+                            << static_cast<std::int64_t>(s.sessions)
+                            << static_cast<std::int64_t>(s.openAtEnd)
+                            << static_cast<std::int64_t>(s.closedByServer)
+                            << static_cast<std::int64_t>(s.overMidnight) << s.holdMedian
+                            << s.holdP90 << s.holdLongest << static_cast<std::int64_t>(s.denials)
+                            << static_cast<std::int64_t>(s.denialsAtCapacity)
+                            << static_cast<std::int64_t>(s.episodeCount) << s.episodeSeconds
+                            << std::int64_t{s.borrowLimit} << std::int64_t{s.borrowPeak}
+                            << static_cast<std::int64_t>(s.borrows)
+                            << static_cast<std::int64_t>(s.borrowDenials);
     items.End();
   }
   out.emplace_back("items.csv", std::move(items).Text());
@@ -105,15 +119,15 @@ std::vector<std::pair<std::string, std::string>> UsageCsvTables(const UsageFigur
     }
     for (std::size_t b = 0; b < s.buckets.size(); ++b) {
       const UsageBucket& u = s.buckets[b];
-      timeline.Cells(item).Cells(stepTimes[b])
-          << std::int64_t{u.maxInUse} << FormatNumber(u.meanInUse, 4) << std::int64_t{u.capacity}
-          << std::int64_t{u.borrowed} << std::int64_t{u.borrowLimit};
+      (timeline.Cells(item).Cells(stepTimes[b]) << std::int64_t{u.maxInUse}).Number(u.meanInUse, 4)
+          << std::int64_t{u.capacity} << std::int64_t{u.borrowed} << std::int64_t{u.borrowLimit};
       timeline.End();
     }
     for (std::size_t c = 0; c < kHeatCells; ++c) {
       if (f.heatCoverage[c] == 0) continue;
-      heat.Cells(item) << kWeekdays[c / 24] << static_cast<std::int64_t>(c % 24)
-                       << std::int64_t{s.heatMax[c]} << FormatNumber(s.heatMean[c], 4);
+      (heat.Cells(item) << kWeekdays[c / 24] << static_cast<std::int64_t>(c % 24)
+                        << std::int64_t{s.heatMax[c]})
+          .Number(s.heatMean[c], 4);
       heat.End();
     }
     for (std::size_t hour = 0; hour < 24; ++hour) {

@@ -31,10 +31,16 @@ class Json {
     first_ = false;
   }
   void Text(std::string_view text) { Raw(EscapeJson(text)); }
-  void Int(std::int64_t v) { Raw(std::to_string(v)); }
+  void Int(std::int64_t v) {
+    Comma();
+    AppendInt(out, v);
+  }
   void Bool(bool v) { Raw(v ? "true" : "false"); }
   void Time(std::int64_t t) { Text(FormatUtc(t)); }
-  void Number(double v) { Raw(FormatNumber(v, 4)); }
+  void Number(double v) {
+    Comma();
+    AppendNumber(out, v, 4);
+  }
 
  private:
   void Comma() {

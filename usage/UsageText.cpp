@@ -1,5 +1,6 @@
 #include "usage/UsageText.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 
@@ -44,10 +45,27 @@ std::string FormatDuration(std::int64_t seconds) {
 }
 
 std::string FormatNumber(double value, int decimals) {
+  std::string out;
+  AppendNumber(out, value, decimals);
+  return out;
+}
+
+void AppendNumber(std::string& out, double value, int decimals) {
   if (!std::isfinite(value)) value = 0;
-  char buffer[64];
-  std::snprintf(buffer, sizeof buffer, "%.*f", decimals, value);
-  return buffer;
+  // As printf's "%.*f" writes it, without its format parsing: the tables hold many thousands.
+  char buffer[512];
+  const std::to_chars_result written =
+      std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals);
+  if (written.ec != std::errc()) {
+    out += '0';
+    return;
+  }
+  out.append(buffer, written.ptr);
+}
+
+void AppendInt(std::string& out, std::int64_t value) {
+  char buffer[24];
+  out.append(buffer, std::to_chars(buffer, buffer + sizeof buffer, value).ptr);
 }
 
 std::string FormatDay(std::uint32_t n) {
@@ -103,14 +121,22 @@ std::string EscapeJson(std::string_view text) {
 }
 
 std::string CsvField(std::string_view text) {
-  if (text.find_first_of(",\"\r\n") == std::string_view::npos) return std::string(text);
-  std::string out = "\"";
+  std::string out;
+  AppendCsvField(out, text);
+  return out;
+}
+
+void AppendCsvField(std::string& out, std::string_view text) {
+  if (text.find_first_of(",\"\r\n") == std::string_view::npos) {
+    out += text;
+    return;
+  }
+  out.push_back('"');
   for (const char c : text) {
     if (c == '"') out.push_back('"');
     out.push_back(c);
   }
   out.push_back('"');
-  return out;
 }
 
 }  // namespace zor::usage

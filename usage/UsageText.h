@@ -16,10 +16,13 @@ std::string FormatUtc(std::int64_t t);
 std::string FormatDuration(std::int64_t seconds);
 // Fixed decimals; a value that is no number writes 0.
 std::string FormatNumber(double value, int decimals);
+void AppendNumber(std::string& out, double value, int decimals);  // the same, appended
+void AppendInt(std::string& out, std::int64_t value);
 std::string FormatDay(std::uint32_t dayNumber);  // 20240305 → "2024-03-05"
 
 std::string EscapeHtml(std::string_view text);
 std::string EscapeJson(std::string_view text);  // with the quotes
 std::string CsvField(std::string_view text);    // quoted when it needs to be
+void AppendCsvField(std::string& out, std::string_view text);
 
 }  // namespace zor::usage

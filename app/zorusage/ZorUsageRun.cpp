@@ -30,6 +30,20 @@ void CZorUsageRun::Error(const std::string& text) {
   if (!messages_.Silent()) std::fprintf(stderr, "zorusage: %s\n", text.c_str());
 }
 
+namespace {
+
+// Runs `make` on a thread of its own, or when it is wanted where no thread can be started.
+template <typename Make>
+auto Beside(Make make) -> std::future<decltype(make())> {
+  try {
+    return std::async(std::launch::async, make);
+  } catch (const std::system_error&) {
+    return std::async(std::launch::deferred, make);
+  }
+}
+
+}  // namespace
+
 int CZorUsageRun::Write(const CZorUsageArgument& args, const usage::UsageFigures& figures) {
   const std::string base = ToUtf8(args.Output());
   std::string error;
@@ -45,17 +59,12 @@ int CZorUsageRun::Write(const CZorUsageArgument& args, const usage::UsageFigures
     Error("the folder " + parent + " cannot be made");
     return kNotWritten;
   }
-  // The tables are made on a second thread while the JSON and the page are made here: the
-  // reading thread has ended, its processor is free. Written in the same order as ever.
-  const auto makeTables = [&figures] { return usage::UsageCsvTables(figures); };
-  std::future<std::vector<std::pair<std::string, std::string>>> tables;
-  try {
-    tables = std::async(std::launch::async, makeTables);
-  } catch (const std::system_error&) {
-    tables = std::async(std::launch::deferred, makeTables);
-  }
-  put(base + ".json", usage::UsageJson(figures));
+  // The JSON and the tables are made on threads of their own while the page is made here (the
+  // reading threads have ended, their processors are free); written in the same order as ever.
+  auto json = Beside([&figures] { return usage::UsageJson(figures); });
+  auto tables = Beside([&figures] { return usage::UsageCsvTables(figures); });
   std::string page = usage::UsageHtml(figures);
+  put(base + ".json", json.get());
   const std::string folder = base + "-csv";
   if (platform::MakeDirectories(folder) != 0) {
     Error("the folder " + folder + " cannot be made");
