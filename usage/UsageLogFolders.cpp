@@ -7,7 +7,6 @@
 #include <memory>
 #include <mutex>
 #include <new>
-#include <span>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -15,7 +14,6 @@
 #include "foundation/BaseLineFile.h"
 #include "foundation/String.h"
 #include "platform/FileSystem.h"
-#include "reporting/ReportLogPrefetch.h"
 #include "reporting/ReportLogReader.h"
 #include "serverdata/LogActions.h"
 #include "serverdata/ReportRecord.h"
@@ -26,12 +24,8 @@ namespace {
 
 constexpr std::int64_t kDay = 86400;
 
-// One kind of day file (the primary's 8-bit or UTF-16 log, the standby's log): its files are read
-// ahead on a thread of their own, so the reading thread only takes lines apart.
 struct Input {
-  CReportLogPrefetch ahead;
-  CReportLogReader reader;  // where no such thread could be started
-  bool fromAhead = false;
+  CReportLogReader reader;
   CReportRecord record;               // reads the next line's leading fields
   CReportRecord::LeadingTexts texts;  // its leading texts, views into it
   UsageLine head;                     // its leading fields: its time for the merge
@@ -217,17 +211,9 @@ class RecordPipe {
 void Advance(Input& in, UsageHead& head) {
   in.ready = false;
   StringView line;
-  const std::uint32_t* tabs = nullptr;
-  int tabCount = -1;  // the line's first TABs, where the read-ahead found them with it
-  while (in.fromAhead ? in.ahead.ReadLine(line, tabs, tabCount) : in.reader.ReadLine(line)) {
+  while (in.reader.ReadLine(line)) {
     ++head.lines;
-    const bool parsed =
-        tabCount >= 0
-            ? in.record.ParseLineHead(
-                  line, std::span<const std::uint32_t>(tabs, static_cast<std::size_t>(tabCount)),
-                  in.rest, in.texts)
-            : in.record.ParseLineHead(line, in.rest, in.texts);
-    if (parsed) {
+    if (in.record.ParseLineHead(line, in.rest, in.texts)) {
       in.head = LineHead(in.record, in.texts, in.source);
       in.ready = true;
       return;
@@ -235,80 +221,61 @@ void Advance(Input& in, UsageHead& head) {
     ++head.linesRefused;
   }
   in.done = true;
-  if (const int failure = in.fromAhead ? in.ahead.Failure() : in.reader.Failure(); failure != 0) {
+  if (const int failure = in.reader.Failure(); failure != 0) {
     UsageInputFile& file = head.files[in.file];
     file.read = false;
     file.failure = failure == kLineTooLong ? "a line longer than any log holds"
                                            : platform::FileErrorText(failure);
   }
-  if (!in.fromAhead) in.reader.Close();
+  in.reader.Close();
 }
 
 // The day loop of the reading thread: every day file of [from, end) into the pipe; the inputs'
 // part of the head (files, days without one, lines, lines refused) into `head`.
 void ReadDays(const std::string& primary, const std::string& standby, UsageHead& head,
               RecordPipe& pipe) {
-  // The day files there are, first, so that each kind is read ahead from the start: of each day
-  // its files' places in the head's files, by kind (none: SIZE_MAX).
-  constexpr std::size_t kNone = SIZE_MAX;
-  std::vector<std::array<std::size_t, 3>> days;
-  std::array<std::vector<String>, 3> plans;
+  std::array<Input, 3> inputs;
   const std::int64_t first = head.from - (head.from % kDay + kDay) % kDay;
   for (std::int64_t day = first; day < head.end; day += kDay) {
     const std::uint32_t number = DayNumber(day);
     const std::string digits = std::to_string(number);
-    const std::array<std::string, 3> names = {
-        primary.empty() ? std::string() : Join(primary, "Zor" + digits + ".rlog"),
-        primary.empty() ? std::string() : Join(primary, "Zor" + digits + "u.rlog"),
-        standby.empty() ? std::string() : Join(standby, "StandbyZor" + digits + "u.rlog")};
-    std::array<std::size_t, 3> files = {kNone, kNone, kNone};
-    for (std::size_t kind = 0; kind < names.size(); ++kind) {
-      const std::string& path = names[kind];
+    const std::array<std::pair<std::string, std::int32_t>, 3> names = {
+        std::pair{primary.empty() ? std::string() : Join(primary, "Zor" + digits + ".rlog"), 1},
+        std::pair{primary.empty() ? std::string() : Join(primary, "Zor" + digits + "u.rlog"), 1},
+        std::pair{standby.empty() ? std::string() : Join(standby, "StandbyZor" + digits + "u.rlog"),
+                  2}};
+    int open = 0;
+    bool found = false;
+    for (const auto& [path, source] : names) {
+      if (path.empty()) continue;
       platform::FileStatus status;
-      if (path.empty() || platform::SystemFileSystem().Status(path, true, status) != 0 ||
+      if (platform::SystemFileSystem().Status(path, true, status) != 0 ||
           status.kind == platform::FileKind::Missing) {
         continue;
       }
+      found = true;
       UsageInputFile file;
       file.path = path;
       file.bytes = status.size;
       head.files.push_back(file);
-      files[kind] = head.files.size() - 1;
-      plans[kind].push_back(FromUtf8(path));
-    }
-    if (files == std::array<std::size_t, 3>{kNone, kNone, kNone})
-      head.missingDays.push_back(number);
-    days.push_back(files);
-  }
-
-  std::array<Input, 3> inputs;
-  for (std::size_t kind = 0; kind < inputs.size(); ++kind) {
-    inputs[kind].source = kind == 2 ? 2 : 1;
-    if (!plans[kind].empty()) inputs[kind].ahead.Start(std::move(plans[kind]));
-  }
-  for (const std::array<std::size_t, 3>& files : days) {
-    for (std::size_t kind = 0; kind < inputs.size(); ++kind) {
-      if (files[kind] == kNone) continue;
-      Input& in = inputs[kind];
-      UsageInputFile& file = head.files[files[kind]];
-      in.file = files[kind];
+      Input& in = inputs[static_cast<std::size_t>(open)];
+      in.file = head.files.size() - 1;
+      in.source = source;
       in.done = false;
-      const String path = FromUtf8(file.path);
-      int error = 0;
-      in.fromAhead = in.ahead.Take(path, error);
-      if (!in.fromAhead) error = in.reader.Open(path);
-      if (error != 0) {
-        file.read = false;
-        file.failure = platform::FileErrorText(error);
+      if (const int error = in.reader.Open(FromUtf8(path)); error != 0) {
+        head.files.back().read = false;
+        head.files.back().failure = platform::FileErrorText(error);
         continue;
       }
       Advance(in, head);
+      ++open;
     }
-    // The day's files merged by time, in the order of their kinds where times are the same; a
-    // record without a time goes first (it is refused).
+    if (!found) head.missingDays.push_back(number);
+    // The day's files merged by time; a record without a time goes first (it is refused).
     for (;;) {
       Input* next = nullptr;
-      for (Input& in : inputs) {
+      for (int i = 0; i < open; ++i) {
+        Input& in = inputs[static_cast<std::size_t>(i)];
         if (!in.ready) continue;
         if (next == nullptr || !in.head.timed ||
             (next->head.timed && in.head.time < next->head.time)) {
