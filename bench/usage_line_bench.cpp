@@ -80,21 +80,26 @@ void BM_UsageLineHead(benchmark::State& state) {
 }
 BENCHMARK(BM_UsageLineHead)->Unit(benchmark::kMillisecond);
 
-void BM_UsageLineRest(benchmark::State& state) {
-  const Heads& heads = DayHeads();
+// The leading fields and then the fields behind the action, as the reading thread takes a line
+// apart while it is in the cache; less BM_UsageLineHead, the time of the fields behind the action.
+void BM_UsageLineHeadAndRest(benchmark::State& state) {
+  zor::CReportRecord record;
+  zor::CReportRecord::LeadingTexts texts;
   std::vector<zor::usage::UsageEntry> items;
   for (auto _ : state) {
     items.clear();
-    for (std::size_t i = 0; i < heads.lines.size(); ++i) {
-      zor::usage::UsageLine line = heads.lines[i];
+    for (const zor::String& text : DayLines()) {
+      zor::StringView rest;
+      if (!record.ParseLineHead(text, rest, texts)) continue;
+      zor::usage::UsageLine line = zor::usage::LineHead(record, texts, 1);
       std::size_t systems = 0, modules = 0;
-      zor::usage::ReadRest(heads.rests[i], line, items, systems, modules);
+      zor::usage::ReadRest(rest, line, items, systems, modules);
       benchmark::DoNotOptimize(line);
     }
   }
-  Count(state, heads.lines.size());
+  Count(state, DayLines().size());
 }
-BENCHMARK(BM_UsageLineRest)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_UsageLineHeadAndRest)->Unit(benchmark::kMillisecond);
 
 void BM_UsageLineKeys(benchmark::State& state) {
   const Heads& heads = DayHeads();
