@@ -1,12 +1,15 @@
 #include "usage/UsageLogFolders.h"
 
 #include <array>
+#include <atomic>
 #include <condition_variable>
 #include <cstring>
 #include <deque>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <new>
+#include <system_error>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -14,6 +17,7 @@
 #include "foundation/BaseLineFile.h"
 #include "foundation/String.h"
 #include "platform/FileSystem.h"
+#include "platform/ThreadPriority.h"
 #include "reporting/ReportLogReader.h"
 #include "serverdata/LogActions.h"
 #include "serverdata/ReportRecord.h"
@@ -83,6 +87,7 @@ class RecordPipe {
     std::u16string text;
     std::vector<Line> lines;
     std::vector<UsageEntry> items;
+    bool dayEnd = false;  // the last batch of its day
     StringView View(Part part) const { return StringView(text.data() + part.at, part.length); }
     UsageLine Record(const Line& kept) const {
       UsageLine line;
@@ -163,6 +168,13 @@ class RecordPipe {
                                static_cast<std::uint32_t>(modules)});
     if (batch.lines.size() == kBatchLines || batch.text.size() >= kBatchUnits) Send();
   }
+  // Reading side: the day's records are all in; its last batch goes (an empty one for a day
+  // without any).
+  void EndDay() {
+    if (!filling_) filling_ = Take(empty_, false);
+    filling_->dayEnd = true;
+    Send();
+  }
   // Reading side, at its end (also after a failure).
   void Close() {
     if (filling_ && !filling_->lines.empty()) Send();
@@ -177,6 +189,7 @@ class RecordPipe {
     batch->text.clear();
     batch->lines.clear();
     batch->items.clear();
+    batch->dayEnd = false;
     const std::lock_guard<std::mutex> lock(mutex_);
     empty_.push_back(std::move(batch));
     changed_.notify_all();
@@ -206,23 +219,31 @@ class RecordPipe {
   bool closed_ = false;
 };
 
+// What a reading thread counts, on its own stack: counts bumped every line beside the analysing
+// thread's stack would share its cache lines, and the processors would take them from each other
+// at every line.
+struct ReadCounts {
+  std::uint64_t lines = 0;
+  std::uint64_t linesRefused = 0;
+};
+
 // Moves the input to its next record, of which only the leading numbers are read here; lines
-// that are none are refused on the way.
-void Advance(Input& in, UsageHead& head) {
+// that are none are refused on the way. A failure is told in its file.
+void Advance(Input& in, ReadCounts& counts, std::vector<UsageInputFile>& files) {
   in.ready = false;
   StringView line;
   while (in.reader.ReadLine(line)) {
-    ++head.lines;
+    ++counts.lines;
     if (in.record.ParseLineHead(line, in.rest, in.texts)) {
       in.head = LineHead(in.record, in.texts, in.source);
       in.ready = true;
       return;
     }
-    ++head.linesRefused;
+    ++counts.linesRefused;
   }
   in.done = true;
   if (const int failure = in.reader.Failure(); failure != 0) {
-    UsageInputFile& file = head.files[in.file];
+    UsageInputFile& file = files[in.file];
     file.read = false;
     file.failure = failure == kLineTooLong ? "a line longer than any log holds"
                                            : platform::FileErrorText(failure);
@@ -230,64 +251,76 @@ void Advance(Input& in, UsageHead& head) {
   in.reader.Close();
 }
 
-// The day loop of the reading thread: every day file of [from, end) into the pipe; the inputs'
-// part of the head (files, days without one, lines, lines refused) into `head`.
-void ReadDays(const std::string& primary, const std::string& standby, UsageHead& head,
-              RecordPipe& pipe) {
-  std::array<Input, 3> inputs;
+// The files of a day: places in the head's files by kind (the primary's 8-bit and UTF-16 logs,
+// the standby's log), kNoFile where the day has none.
+constexpr std::size_t kNoFile = SIZE_MAX;
+using DayFiles = std::array<std::size_t, 3>;
+
+// The day files of [from, end), found before any is read: into the head's files and missing
+// days, in the order of the days.
+std::vector<DayFiles> PlanDays(const std::string& primary, const std::string& standby,
+                               UsageHead& head) {
+  std::vector<DayFiles> days;
   const std::int64_t first = head.from - (head.from % kDay + kDay) % kDay;
   for (std::int64_t day = first; day < head.end; day += kDay) {
     const std::uint32_t number = DayNumber(day);
     const std::string digits = std::to_string(number);
-    const std::array<std::pair<std::string, std::int32_t>, 3> names = {
-        std::pair{primary.empty() ? std::string() : Join(primary, "Zor" + digits + ".rlog"), 1},
-        std::pair{primary.empty() ? std::string() : Join(primary, "Zor" + digits + "u.rlog"), 1},
-        std::pair{standby.empty() ? std::string() : Join(standby, "StandbyZor" + digits + "u.rlog"),
-                  2}};
-    int open = 0;
-    bool found = false;
-    for (const auto& [path, source] : names) {
-      if (path.empty()) continue;
+    const std::array<std::string, 3> names = {
+        primary.empty() ? std::string() : Join(primary, "Zor" + digits + ".rlog"),
+        primary.empty() ? std::string() : Join(primary, "Zor" + digits + "u.rlog"),
+        standby.empty() ? std::string() : Join(standby, "StandbyZor" + digits + "u.rlog")};
+    DayFiles files = {kNoFile, kNoFile, kNoFile};
+    for (std::size_t kind = 0; kind < names.size(); ++kind) {
       platform::FileStatus status;
-      if (platform::SystemFileSystem().Status(path, true, status) != 0 ||
+      if (names[kind].empty() ||
+          platform::SystemFileSystem().Status(names[kind], true, status) != 0 ||
           status.kind == platform::FileKind::Missing) {
         continue;
       }
-      found = true;
       UsageInputFile file;
-      file.path = path;
+      file.path = names[kind];
       file.bytes = status.size;
       head.files.push_back(file);
-      Input& in = inputs[static_cast<std::size_t>(open)];
-      in.file = head.files.size() - 1;
-      in.source = source;
-      in.done = false;
-      if (const int error = in.reader.Open(FromUtf8(path)); error != 0) {
-        head.files.back().read = false;
-        head.files.back().failure = platform::FileErrorText(error);
-        continue;
-      }
-      Advance(in, head);
-      ++open;
+      files[kind] = head.files.size() - 1;
     }
-    if (!found) head.missingDays.push_back(number);
-    // The day's files merged by time; a record without a time goes first (it is refused).
-    for (;;) {
-      Input* next = nullptr;
-      for (int i = 0; i < open; ++i) {
-        Input& in = inputs[static_cast<std::size_t>(i)];
-        if (!in.ready) continue;
-        if (next == nullptr || !in.head.timed ||
-            (next->head.timed && in.head.time < next->head.time)) {
-          next = &in;
-        }
-        if (!next->head.timed) break;
-      }
-      if (next == nullptr) break;
-      pipe.Put(next->head, next->rest, head.from, head.end);
-      Advance(*next, head);
-    }
+    if (files == DayFiles{kNoFile, kNoFile, kNoFile}) head.missingDays.push_back(number);
+    days.push_back(files);
   }
+  return days;
+}
+
+// One day into the pipe: its files merged by time, in the order of their kinds where times are
+// the same; a record without a time goes first (it is refused).
+void ReadDay(const DayFiles& day, std::array<Input, 3>& inputs, std::vector<UsageInputFile>& files,
+             std::int64_t from, std::int64_t end, ReadCounts& counts, RecordPipe& pipe) {
+  for (std::size_t kind = 0; kind < inputs.size(); ++kind) {
+    if (day[kind] == kNoFile) continue;
+    Input& in = inputs[kind];
+    in.file = day[kind];
+    in.source = kind == 2 ? 2 : 1;
+    in.done = false;
+    if (const int error = in.reader.Open(FromUtf8(files[in.file].path)); error != 0) {
+      files[in.file].read = false;
+      files[in.file].failure = platform::FileErrorText(error);
+      continue;
+    }
+    Advance(in, counts, files);
+  }
+  for (;;) {
+    Input* next = nullptr;
+    for (Input& in : inputs) {
+      if (!in.ready) continue;
+      if (next == nullptr || !in.head.timed ||
+          (next->head.timed && in.head.time < next->head.time)) {
+        next = &in;
+      }
+      if (!next->head.timed) break;
+    }
+    if (next == nullptr) break;
+    pipe.Put(next->head, next->rest, from, end);
+    Advance(*next, counts, files);
+  }
+  pipe.EndDay();
 }
 
 }  // namespace
@@ -299,42 +332,79 @@ int ReadLogFolders(const std::string& primary, const std::string& standby,
   if (!standby.empty() && standby != primary) {
     head.source += (head.source.empty() ? "" : ", standby ") + standby;
   }
-  UsageHead inputs;
-  // On the heap, not beside the analysing thread's stack frame, which changes at every record.
-  const auto pipe = std::make_unique<RecordPipe>();
-  bool outOfMemory = false;
-  std::thread reader([&] {
-    // The reading thread counts lines in a head on its own stack, handed over at its end: counts
-    // bumped every line beside the analysing thread's stack would share its cache lines, and the
-    // two processors would take them from each other at every line.
-    UsageHead read;
-    read.from = head.from;
-    read.end = head.end;
+  const std::vector<DayFiles> days = PlanDays(primary, standby, head);
+
+  // Two reading threads take every other day each, and the analysis takes the days in turn from
+  // their pipes: taking lines apart is the longer half of the work, and the days' files are
+  // apart. Each pipe on the heap, not beside the analysing thread's stack frame, which changes at
+  // every record.
+  constexpr std::size_t kReaders = 2;
+  constexpr int kReaderNiceness = 5;
+  std::array<std::unique_ptr<RecordPipe>, kReaders> pipes;
+  std::array<ReadCounts, kReaders> counts;
+  std::array<bool, kReaders> outOfMemory{};
+  std::atomic<bool> stop{false};
+  // How many readers there are, told to them once all have been started.
+  std::promise<std::size_t> started;
+  const std::shared_future<std::size_t> stride = started.get_future().share();
+  auto readDays = [&](std::size_t reader) {
+    // The analysis must never wait for a processor: the readers work ahead of it, and they are
+    // more than the processors of a small machine.
+    platform::LowerThisThreadsPriority(kReaderNiceness);
+    ReadCounts mine;
     try {
-      ReadDays(primary, standby, read, *pipe);
+      std::array<Input, 3> inputs;
+      const std::size_t step = stride.get();
+      for (std::size_t d = reader; d < days.size() && !stop; d += step) {
+        ReadDay(days[d], inputs, head.files, head.from, head.end, mine, *pipes[reader]);
+      }
     } catch (const std::bad_alloc&) {
-      outOfMemory = true;
+      outOfMemory[reader] = true;
     }
-    inputs = std::move(read);
-    pipe->Close();
-  });
+    counts[reader] = mine;
+    pipes[reader]->Close();
+  };
+  for (auto& pipe : pipes) pipe = std::make_unique<RecordPipe>();
+  std::vector<std::thread> readers;
+  for (std::size_t reader = 0; reader < kReaders; ++reader) {
+    try {
+      readers.emplace_back(readDays, reader);
+    } catch (const std::system_error&) {
+      // One reader takes every day where no second one can be started.
+      if (readers.empty()) throw;
+      break;
+    }
+  }
+  started.set_value(readers.size());
+  auto drain = [&] {
+    stop = true;
+    for (std::size_t reader = 0; reader < readers.size(); ++reader) {
+      RecordPipe& pipe = *pipes[reader];
+      while (std::unique_ptr<RecordPipe::Batch> batch = pipe.Next()) pipe.Give(std::move(batch));
+    }
+    for (std::thread& reader : readers) reader.join();
+  };
   try {
-    while (std::unique_ptr<RecordPipe::Batch> batch = pipe->Next()) {
-      for (const RecordPipe::Line& line : batch->lines) analyzer.Add(batch->Record(line));
-      pipe->Give(std::move(batch));
+    for (std::size_t d = 0; d < days.size(); ++d) {
+      RecordPipe& pipe = *pipes[d % readers.size()];
+      while (std::unique_ptr<RecordPipe::Batch> batch = pipe.Next()) {
+        for (const RecordPipe::Line& line : batch->lines) analyzer.Add(batch->Record(line));
+        const bool dayEnd = batch->dayEnd;
+        pipe.Give(std::move(batch));
+        if (dayEnd) break;
+      }
     }
   } catch (...) {
-    // The reader must not wait for batches nobody takes.
-    while (std::unique_ptr<RecordPipe::Batch> batch = pipe->Next()) pipe->Give(std::move(batch));
-    reader.join();
+    // The readers must not wait for batches nobody takes.
+    drain();
     throw;
   }
-  reader.join();
-  if (outOfMemory) throw std::bad_alloc();
-  head.files = std::move(inputs.files);
-  head.missingDays = std::move(inputs.missingDays);
-  head.lines += inputs.lines;
-  head.linesRefused += inputs.linesRefused;
+  drain();
+  for (std::size_t reader = 0; reader < kReaders; ++reader) {
+    if (outOfMemory[reader]) throw std::bad_alloc();
+    head.lines += counts[reader].lines;
+    head.linesRefused += counts[reader].linesRefused;
+  }
   int read = 0;
   for (const UsageInputFile& file : head.files) read += file.read ? 1 : 0;
   head.sha256 = InputDigest(head.files);
