@@ -72,9 +72,9 @@ class RecordPipe {
   struct Line {
     std::int64_t time;
     std::int64_t borrowTime;
+    std::uint64_t bundleKey, userKey, connectionKey;  // where it is keyed
     std::int32_t source, action, userId, statusCode, reference0, reference1;
     bool timed, pool, borrowTimed;
-    bool keyed;      // its rest was read: the analysis keys it
     bool borrowing;  // a borrow or return: the analysis reads its domain and computer
     Part user, domain, computer, bundle;
     std::uint32_t items;  // its first entry in the batch's items
@@ -109,10 +109,9 @@ class RecordPipe {
           std::span<const UsageEntry>(items.data() + kept.items + kept.systems, kept.modules);
       line.borrowTimed = kept.borrowTimed;
       line.borrowTime = kept.borrowTime;
-      // The keys are made here, on the analysing thread, which has less to do than the reading
-      // one; the computer goes into them but into nothing else but borrows.
-      if (kept.keyed) MakeKeys(line);
-      if (!kept.borrowing) line.computer = StringView();
+      line.bundleKey = KeyHash(kept.bundleKey);
+      line.userKey = KeyHash(kept.userKey);
+      line.connectionKey = KeyHash(kept.connectionKey);
       return line;
     }
   };
@@ -136,7 +135,12 @@ class RecordPipe {
     const std::size_t items = batch.items.size();
     std::size_t systems = 0, modules = 0;
     const bool keyed = NeedsRest(line, from, end);
-    if (keyed) ReadRest(rest, line, batch.items, systems, modules);
+    if (keyed) {
+      ReadRest(rest, line, batch.items, systems, modules);
+      // Keyed here, where the texts are in the cache; of the texts only the user and the bundle go
+      // on (a new user or item is named by them), and of borrows and returns all.
+      MakeKeys(line);
+    }
     // The domain is read of borrows only; the computer goes into the keys too.
     const std::int32_t group = ActionGroup(line.action);
     const bool borrowing = group == kActionBorrow || group == kActionReturn;
@@ -148,6 +152,9 @@ class RecordPipe {
     };
     batch.lines.push_back(Line{line.time,
                                line.borrowTime,
+                               line.bundleKey.Value(),
+                               line.userKey.Value(),
+                               line.connectionKey.Value(),
                                line.source,
                                line.action,
                                line.userId,
@@ -157,11 +164,10 @@ class RecordPipe {
                                line.timed,
                                line.pool,
                                line.borrowTimed,
-                               keyed,
                                borrowing,
                                keep(line.user),
                                borrowing ? keep(line.domain) : Part{},
-                               keyed || borrowing ? keep(line.computer) : Part{},
+                               borrowing ? keep(line.computer) : Part{},
                                keep(line.bundle),
                                static_cast<std::uint32_t>(items),
                                static_cast<std::uint32_t>(systems),
