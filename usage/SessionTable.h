@@ -1,6 +1,6 @@
-// The open sessions of the analysis, found by their 64-bit key (a hash already): one flat
-// array, linear probing, at most half full, deletion by shifting back, so a lookup touches one
-// or two cache lines and opening or closing a session allocates nothing.
+// The open sessions of the analysis, found by their 64-bit key (a hash already): flat arrays,
+// linear probing, at most half full, deletion by shifting back, so a lookup touches one or two
+// cache lines and opening or closing a session allocates nothing.
 #pragma once
 
 #include <cstddef>
@@ -22,7 +22,10 @@ struct Session {
 
 class CSessionTable {
  public:
-  CSessionTable() { slots_.resize(kFirstSize); }
+  CSessionTable() {
+    keys_.assign(kFirstSize, kEmpty);
+    sessions_.resize(kFirstSize);
+  }
 
   std::size_t Size() const { return size_; }
 
@@ -30,49 +33,48 @@ class CSessionTable {
 
   // Where the session with this key is, kNone when none is open.
   std::size_t Find(std::uint64_t key) const {
+    key = Stored(key);
     for (std::size_t i = Home(key);; i = (i + 1) & Mask()) {
-      const Slot& slot = slots_[i];
-      if (!slot.used) return kNone;
-      if (slot.session.key == key) return i;
+      if (keys_[i] == key) return i;
+      if (keys_[i] == kEmpty) return kNone;
     }
   }
-  const Session& At(std::size_t place) const { return slots_[place].session; }
+  const Session& At(std::size_t place) const { return sessions_[place]; }
   // Opens the session unless one with its key is open; false then.
   bool Insert(const Session& session) {
-    if (2 * (size_ + 1) > slots_.size()) Grow();
-    for (std::size_t i = Home(session.key);; i = (i + 1) & Mask()) {
-      Slot& slot = slots_[i];
-      if (!slot.used) {
-        slot.used = true;
-        slot.session = session;
+    if (2 * (size_ + 1) > keys_.size()) Grow();
+    const std::uint64_t key = Stored(session.key);
+    for (std::size_t i = Home(key);; i = (i + 1) & Mask()) {
+      if (keys_[i] == kEmpty) {
+        keys_[i] = key;
+        sessions_[i] = session;
         ++size_;
         return true;
       }
-      if (slot.session.key == session.key) return false;
+      if (keys_[i] == key) return false;
     }
   }
   // Closes the session at the place Find gave (other places may change).
   void Erase(std::size_t place) {
     std::size_t hole = place;
     // Entries behind the hole that may not stay where they are move into it.
-    for (std::size_t i = (hole + 1) & Mask();; i = (i + 1) & Mask()) {
-      Slot& next = slots_[i];
-      if (!next.used) break;
-      const std::size_t home = Home(next.session.key);
-      // `next` may move to the hole when its home does not lie in (hole, i].
+    for (std::size_t i = (hole + 1) & Mask(); keys_[i] != kEmpty; i = (i + 1) & Mask()) {
+      const std::size_t home = Home(keys_[i]);
+      // The entry at i may move to the hole when its home does not lie in (hole, i].
       const bool stays = hole <= i ? (hole < home && home <= i) : (hole < home || home <= i);
       if (stays) continue;
-      slots_[hole] = next;
+      keys_[hole] = keys_[i];
+      sessions_[hole] = sessions_[i];
       hole = i;
     }
-    slots_[hole].used = false;
+    keys_[hole] = kEmpty;
     --size_;
   }
   // Every open session, in no particular order.
   template <typename Visit>
   void ForEach(Visit visit) const {
-    for (const Slot& slot : slots_) {
-      if (slot.used) visit(slot.session);
+    for (std::size_t i = 0; i < keys_.size(); ++i) {
+      if (keys_[i] != kEmpty) visit(sessions_[i]);
     }
   }
   // Keeps the sessions `keep` says yes to.
@@ -86,30 +88,34 @@ class CSessionTable {
     for (const Session& s : kept) Insert(s);
   }
   void Clear() {
-    for (Slot& slot : slots_) slot.used = false;
+    keys_.assign(keys_.size(), kEmpty);
     size_ = 0;
   }
 
  private:
   static constexpr std::size_t kFirstSize = 1 << 12;
-  struct Slot {
-    Session session;
-    bool used = false;
-  };
+  // The keys apart from the sessions, eight to a cache line: a search reads keys only, and the
+  // session once it is found. A key of 0 is kept as 1 (an empty place holds 0); the keys are
+  // hashes, so no two sessions meet there but as they could anywhere.
+  static constexpr std::uint64_t kEmpty = 0;
+  static std::uint64_t Stored(std::uint64_t key) { return key == kEmpty ? 1 : key; }
 
-  std::size_t Mask() const { return slots_.size() - 1; }
+  std::size_t Mask() const { return keys_.size() - 1; }
   // The keys are hashes, their low bits as good as any.
   std::size_t Home(std::uint64_t key) const { return static_cast<std::size_t>(key) & Mask(); }
   void Grow() {
-    std::vector<Slot> old(slots_.size() * 2);
-    old.swap(slots_);
+    std::vector<std::uint64_t> oldKeys(keys_.size() * 2, kEmpty);
+    std::vector<Session> oldSessions(sessions_.size() * 2);
+    oldKeys.swap(keys_);
+    oldSessions.swap(sessions_);
     size_ = 0;
-    for (const Slot& slot : old) {
-      if (slot.used) Insert(slot.session);
+    for (std::size_t i = 0; i < oldKeys.size(); ++i) {
+      if (oldKeys[i] != kEmpty) Insert(oldSessions[i]);
     }
   }
 
-  std::vector<Slot> slots_;
+  std::vector<std::uint64_t> keys_;
+  std::vector<Session> sessions_;
   std::size_t size_ = 0;
 };
 
