@@ -132,7 +132,12 @@ struct CUsageAnalyzer::State {
   // bundleHash: the key hash of the bundle alone, made once for the line's entries.
   std::size_t SeriesOf(KeyHash bundleHash, StringView bundle, bool pool, bool module,
                        std::int32_t number) {
-    const std::uint64_t key = (bundleHash << (module ? 1 : 0) << number).Value();
+    // The kind and number mixed in one step (numbers are 32-bit).
+    const std::uint64_t key =
+        (bundleHash << static_cast<std::int64_t>(
+             static_cast<std::uint64_t>(static_cast<std::uint32_t>(number)) << 1 |
+             (module ? 1 : 0)))
+            .Value();
     Recent& recent = recentSeries[key % recentSeries.size()];
     if (recent.place != 0 && recent.key == key) return recent.place - 1;
     const auto found = seriesIndex.find(key);
@@ -317,7 +322,9 @@ struct CUsageAnalyzer::State {
   // The key of a connection's session of one item: `connection` hashes the line's source,
   // connection id, user and computer, once for all its entries.
   static std::uint64_t SessionKey(KeyHash connection, std::size_t index) {
-    return (connection << static_cast<std::int64_t>(index)).Value();
+    // The connection's hash is mixed already; the items of one connection need only differ, and
+    // an odd multiplier keeps them apart in every bit.
+    return connection.Value() + (static_cast<std::uint64_t>(index) + 1) * 0x9E3779B97F4A7C15ULL;
   }
 
   std::uint32_t UserId(const UsageLine& r) {
