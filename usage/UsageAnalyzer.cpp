@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <tuple>
 #include <unordered_map>
 #include <vector>
 
@@ -72,19 +73,6 @@ struct Series {
   UsageSeries figures;
 };
 
-void AppendKey(std::u16string& key, StringView text) {
-  key.append(text);
-  key.push_back(u'\x1');
-}
-
-// A number as four code units of its bits: no text to make, and the keys stay unambiguous.
-void AppendKey(std::u16string& key, std::int64_t number) {
-  const auto bits = static_cast<std::uint64_t>(number);
-  for (int shift = 0; shift < 64; shift += 16) {
-    key.push_back(static_cast<char16_t>((bits >> shift) & 0xFFFF));
-  }
-}
-
 }  // namespace
 
 struct CUsageAnalyzer::State {
@@ -105,12 +93,12 @@ struct CUsageAnalyzer::State {
   std::array<Recent, 256> recentSeries{};
   CSessionTable sessions;
   std::uint64_t sessionsOpened = 0;
-  std::unordered_map<std::u16string, std::vector<Borrow>> borrows;
+  // The open borrows by the hash of their source, user, domain, computer and item.
+  std::unordered_map<std::uint64_t, std::vector<Borrow>> borrows;
   std::vector<UsageServerEvent> serverEvents;
   std::uint64_t serverEventsLeftOut = 0;
   std::vector<UsageEntry> entries;  // of a record taken apart here
   std::vector<std::size_t> items;   // the series of the line's entries
-  std::u16string borrowKey;
   // Every user name once: a session holds its number, no copy of the text. Found by the key
   // hash of the name, the last ones without the table's search.
   std::vector<std::string> userNames;  // UTF-8
@@ -340,15 +328,10 @@ struct CUsageAnalyzer::State {
     return found->second;
   }
 
-  std::u16string& BorrowKey(const UsageLine& r, std::size_t index) {
-    std::u16string& key = borrowKey;
-    key.clear();
-    AppendKey(key, r.source);
-    AppendKey(key, r.user);
-    AppendKey(key, r.domain);
-    AppendKey(key, r.computer);
-    AppendKey(key, static_cast<std::int64_t>(index));
-    return key;
+  static std::uint64_t BorrowKey(const UsageLine& r, std::size_t index) {
+    return (KeyHash() << r.source << r.user << r.domain << r.computer
+                      << static_cast<std::int64_t>(index))
+        .Value();
   }
 
   void ServerEvent(std::int32_t action, std::int32_t source, std::int64_t t) {
@@ -640,9 +623,11 @@ UsageFigures CUsageAnalyzer::Finish(const ItemName& names) {
       out.openBorrows.push_back(std::move(o));
     }
   }
+  // Oldest first; every field takes part, so the order is the records' alone.
   std::sort(out.openBorrows.begin(), out.openBorrows.end(),
             [](const UsageOpenBorrow& a, const UsageOpenBorrow& b) {
-              return a.since != b.since ? a.since < b.since : a.user < b.user;
+              return std::tie(a.since, a.user, a.computer, a.bundle, a.item, a.source) <
+                     std::tie(b.since, b.user, b.computer, b.bundle, b.item, b.source);
             });
   std::sort(out.series.begin(), out.series.end(), [](const UsageSeries& a, const UsageSeries& b) {
     if (a.bundle != b.bundle) return a.bundle < b.bundle;

@@ -318,6 +318,25 @@ TEST(UsageAnalyzer, BorrowsAreCountedApartAndRepeatsAfterARestartAreDuplicates) 
   EXPECT_EQ(f.openBorrows[0].age, 14 * 3600);
 }
 
+TEST(UsageAnalyzer, OpenBorrowsOfOneTimeAndUserAreInADefinedOrder) {
+  // Borrowed together (one line, three items, two computers): oldest first, then by user,
+  // computer, bundle, item and log source, whatever order the log lists them in.
+  const std::string group = "1/1.3.2024.10.0.0/0/8.3.2024.10.0.0";
+  Event first{
+      "1.3.2024",         "10:00:00", "anna", 1, 30, "0", "1003/5/0/2/1/0/0,1001/5/0/2/1/0/0",
+      "2002/5/0/2/1/0/0", group,      "PC-2"};
+  Event second = first;
+  second.connection = 2;
+  second.computer = "PC-1";
+  second.systems = "1002/5/0/2/1/0/0";
+  second.modules = "";
+  const UsageFigures f = Analyse({first, second}, At(1, 3, 0, 0), At(2, 3, 0, 0));
+  std::vector<std::string> order;
+  for (const UsageOpenBorrow& b : f.openBorrows) order.push_back(b.computer + " " + b.item);
+  EXPECT_EQ(order,
+            (std::vector<std::string>{"PC-1 S1002", "PC-2 M2002", "PC-2 S1001", "PC-2 S1003"}));
+}
+
 TEST(UsageAnalyzer, CapacityFollowsTheIssuedCountOfTheLog) {
   // Capacity 1, then the server is updated to 2: anna alone is at capacity only before.
   const UsageFigures f = Analyse({{"1.3.2024", "10:00:00", "anna", 1, 20, "0", "1001/1/1/0/0/0/0"},
