@@ -1,6 +1,9 @@
 #include "usage/UsageLine.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
+#include <cstring>
 #include <iterator>
 
 #include "foundation/CrtNumber.h"
@@ -28,6 +31,52 @@ std::int32_t Number(StringView text) {
   return value;
 }
 
+// The digits p[0, 4) begins with (0 to 4), from the eight bytes there at once: a unit is a digit
+// when its top twelve bits are 0x003 and its low four at most 9.
+int LeadingDigits(const char16_t* p) {
+  std::uint64_t x;
+  std::memcpy(&x, p, sizeof x);
+  if constexpr (std::endian::native != std::endian::little) {
+    int n = 0;
+    while (n < 4 && p[n] >= u'0' && p[n] <= u'9') ++n;
+    return n;
+  }
+  const std::uint64_t other =
+      ((x & 0xFFF0FFF0FFF0FFF0ULL) ^ 0x0030003000300030ULL) |
+      (((x & 0x000F000F000F000FULL) + 0x0006000600060006ULL) & 0x0010001000100010ULL);
+  return other == 0 ? 4 : std::countr_zero(other) / 16;
+}
+
+// The value of the 1 to 4 digits p begins with: the digits moved to the top lanes of a word, and
+// one multiplication sums them with their weights into its top lane.
+std::int32_t DigitsValue(const char16_t* p, int digits) {
+  if constexpr (std::endian::native != std::endian::little) {
+    std::int32_t value = 0;
+    for (int i = 0; i < digits; ++i) value = value * 10 + (p[i] - u'0');
+    return value;
+  }
+  std::uint64_t x;
+  std::memcpy(&x, p, sizeof x);
+  const std::uint64_t lanes = (x & 0x000F000F000F000FULL) << (64 - 16 * digits);
+  constexpr std::uint64_t kWeights = 1 | 10ULL << 16 | 100ULL << 32 | 1000ULL << 48;
+  return static_cast<std::int32_t>((lanes * kWeights) >> 48);
+}
+
+// The first "," in [p, end), else end; four units at a time where the text has them.
+const char16_t* NextComma(const char16_t* p, const char16_t* end) {
+  if constexpr (std::endian::native == std::endian::little) {
+    for (; end - p >= 4; p += 4) {
+      std::uint64_t x;
+      std::memcpy(&x, p, sizeof x);
+      const std::uint64_t v = x ^ 0x002C002C002C002CULL;  // a comma's lane is 0
+      const std::uint64_t zero = (v - 0x0001000100010001ULL) & ~v & 0x8000800080008000ULL;
+      if (zero != 0) return p + std::countr_zero(zero) / 16;
+    }
+  }
+  while (p < end && *p != u',') ++p;
+  return p;
+}
+
 // The entries of an item list as the record reads them (entries at ",", values at "/", runs of
 // either count as one), but of the values only those the analysis reads: the number, the issued
 // count and the borrow limit; the others keep their defaults.
@@ -44,6 +93,15 @@ void AppendEntries(StringView text, std::vector<UsageEntry>& list) {
     for (std::int32_t* slot : slots) {
       while (p < end && *p == u'/') ++p;
       if (p == end || *p == u',') break;
+      // Most values: up to four digits and a separator, read at once.
+      if (end - p > 4) {
+        if (const int digits = LeadingDigits(p);
+            digits > 0 && (p[digits] == u'/' || p[digits] == u',')) {
+          if (slot != nullptr) *slot = DigitsValue(p, digits);
+          p += digits;
+          continue;
+        }
+      }
       // The value read as it is walked: plain digits are the number, anything else goes to
       // Number as the whole token.
       const char16_t* value = p;
@@ -59,7 +117,7 @@ void AppendEntries(StringView text, std::vector<UsageEntry>& list) {
       *slot = plain && length <= 9 ? static_cast<std::int32_t>(number)
                                    : Number(StringView(value, length));
     }
-    while (p < end && *p != u',') ++p;  // nothing more of the entry is read
+    p = NextComma(p, end);  // nothing more of the entry is read
   }
 }
 

@@ -25,6 +25,9 @@ TEST(UsageLine, TheReadingThreadReadsALineAsTheRecordDoes) {
       lead + "20",
       lead + "20\t\t\t\t\t\t\textra\tmore",
       lead + "20\t-3\t 1\tEng\t1001/ 5/0/ 2\t2001\t0\t",
+      // Values of every length up to and beyond four digits, at the list's end too.
+      lead + "20\t0\t0\tEng\t12345/1/0/2,9/99/999/9999/0,0012/0/0/0\t1001/5/0/2222\t0",
+      lead + "20\t0\t0\tEng\t1001/5:/0/2,1002/5/0/3a/1\t7/1/2/3\t0",
       "#8\t2.1.2024\t10:00:05\tben\t\tPC-2\t12\tH2\t10\t0\t0\t\t1001/5/0/2/0/0/0\t\t0",
       // Times in other forms than the usual, or none.
       "#9\t31.2.2024\t10:00:05\tben\t\tPC-2\t12\tH2\t10\t0",
