@@ -46,34 +46,50 @@ auto Beside(Make make) -> std::future<decltype(make())> {
 
 int CZorUsageRun::Write(const CZorUsageArgument& args, const usage::UsageFigures& figures) {
   const std::string base = ToUtf8(args.Output());
-  std::string error;
-  int status = kWritten;
-  auto put = [&](const std::string& path, const std::string& bytes) {
-    if (platform::ReplaceFileAtomically(path, bytes, 0644, error) != 0) {
-      Error(error);
-      status = kNotWritten;
-    }
-  };
   if (const std::string parent = platform::FolderOf(base);
       !parent.empty() && platform::MakeDirectories(parent) != 0) {
     Error("the folder " + parent + " cannot be made");
     return kNotWritten;
   }
-  // The JSON and the tables are made on threads of their own while the page is made here (the
-  // reading threads have ended, their processors are free); written in the same order as ever.
-  auto json = Beside([&figures] { return usage::UsageJson(figures); });
-  auto tables = Beside([&figures] { return usage::UsageCsvTables(figures); });
-  std::string page = usage::UsageHtml(figures);
-  put(base + ".json", json.get());
+  // Writes a file; what went wrong, empty when nothing did.
+  auto put = [](const std::string& path, const std::string& bytes) {
+    std::string error;
+    if (platform::ReplaceFileAtomically(path, bytes, 0644, error) != 0 && error.empty()) {
+      error = path + " cannot be written";
+    }
+    return error;
+  };
+  // The JSON and the tables are made and written on threads of their own while the page is made
+  // here (the reading threads have ended, their processors are free); what went wrong is told in
+  // the same order as ever.
+  auto json = Beside(
+      [&] { return std::vector<std::string>{put(base + ".json", usage::UsageJson(figures))}; });
   const std::string folder = base + "-csv";
-  if (platform::MakeDirectories(folder) != 0) {
-    Error("the folder " + folder + " cannot be made");
-    status = kNotWritten;
-  } else {
-    for (const auto& [name, text] : tables.get()) put(folder + "/" + name, text);
+  auto tables = Beside([&] {
+    std::vector<std::string> errors;
+    if (platform::MakeDirectories(folder) != 0) {
+      errors.push_back("the folder " + folder + " cannot be made");
+      return errors;
+    }
+    for (const auto& [name, text] : usage::UsageCsvTables(figures)) {
+      errors.push_back(put(folder + "/" + name, text));
+    }
+    return errors;
+  });
+  const std::string page = usage::UsageHtml(figures);
+  int status = kWritten;
+  for (auto* written : {&json, &tables}) {
+    for (const std::string& error : written->get()) {
+      if (error.empty()) continue;
+      Error(error);
+      status = kNotWritten;
+    }
   }
   // The page last: when it is there, so is everything it speaks of.
-  put(base + ".html", page);
+  if (const std::string error = put(base + ".html", page); !error.empty()) {
+    Error(error);
+    status = kNotWritten;
+  }
   return status;
 }
 

@@ -135,6 +135,19 @@ TEST_F(ZorUsageE2ETest, AServerThatIsNotThereWritesNothing) {
   EXPECT_FALSE(fs::exists(dir_.path() / "out" / "none.html"));
 }
 
+TEST_F(ZorUsageE2ETest, TablesThatCannotBeWrittenAreToldAndTheRestIsWritten) {
+  ASSERT_NE(StartServer(), 0);
+  // A file where the tables' folder should be.
+  fs::create_directories(dir_.path() / "out");
+  dir_.Write("out/blocked-csv", "in the way");
+  ASSERT_EQ(Usage({"-Zorpath:" + dir_.str() + "/logs", "-Output:out/blocked"}), 1);
+  EXPECT_NE(Read(dir_.path() / "stderr").find("out/blocked-csv/items.csv"), std::string::npos)
+      << Read(dir_.path() / "stderr");
+  EXPECT_TRUE(fs::exists(dir_.path() / "out" / "blocked.json"));
+  EXPECT_TRUE(fs::exists(dir_.path() / "out" / "blocked.html"));
+  EXPECT_EQ(Read(dir_.path() / "out" / "blocked-csv"), "in the way");
+}
+
 TEST_F(ZorUsageE2ETest, ThePageRunsInChromiumWithoutAScriptError) {
   // A missing browser fails the test rather than skipping it: a skip would hide a broken page
   // (scripts/setup.sh installs it).
