@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <iterator>
 
 namespace zor {
 
@@ -19,26 +20,25 @@ inline constexpr std::int32_t kActionUpdate = 300;
 inline constexpr std::int32_t kActionSynchronize = 400;
 
 // The plain code of the group of an action (kActionIn for 18); a server event is its own group;
-// 0 for a code of no group.
+// 0 for a code of no group. License actions from a table: every line of a log asks.
 constexpr std::int32_t ActionGroup(std::int32_t action) {
+  constexpr auto kLicenseGroups = [] {
+    struct Table {
+      std::int8_t group[48] = {};
+    } table;
+    for (const int code : {kActionIn, kActionIn + 1, kActionIn + 2, kActionIn + 8, kActionIn + 9})
+      table.group[code] = kActionIn;
+    for (const int code : {kActionOut, kActionOut + 1, kActionOut + 2})
+      table.group[code] = kActionOut;
+    for (const int code : {kActionBorrow, kActionBorrow + 1, kActionBorrow + 2})
+      table.group[code] = kActionBorrow;
+    for (const int code : {kActionReturn, kActionReturn + 1}) table.group[code] = kActionReturn;
+    return table;
+  }();
+  if (static_cast<std::uint32_t>(action) < std::size(kLicenseGroups.group)) {
+    return kLicenseGroups.group[action];
+  }
   switch (action) {
-    case kActionIn:
-    case kActionIn + 1:
-    case kActionIn + 2:
-    case kActionIn + 8:
-    case kActionIn + 9:
-      return kActionIn;
-    case kActionOut:
-    case kActionOut + 1:
-    case kActionOut + 2:
-      return kActionOut;
-    case kActionBorrow:
-    case kActionBorrow + 1:
-    case kActionBorrow + 2:
-      return kActionBorrow;
-    case kActionReturn:
-    case kActionReturn + 1:
-      return kActionReturn;
     case kActionStart:
     case kActionStandbyActive:
     case kActionStop:

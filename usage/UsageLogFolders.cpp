@@ -129,7 +129,8 @@ class RecordPipe {
   // Reading side: the record `head` read the leading fields of (`texts` and `rest` views into
   // its line) goes into the pipe, its other fields read when the analysis of [from, end) uses
   // them.
-  void Put(UsageLine line, StringView rest, std::int64_t from, std::int64_t end) {
+  // `line` is the input's own, spent once it is in the pipe: its other fields are read into it.
+  void Put(UsageLine& line, StringView rest, std::int64_t from, std::int64_t end) {
     if (!filling_) filling_ = Take(empty_, false);
     Batch& batch = *filling_;
     const std::size_t items = batch.items.size();
