@@ -1,11 +1,11 @@
 #include "usage/UsageLogFolders.h"
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <condition_variable>
 #include <cstring>
 #include <deque>
-#include <future>
 #include <memory>
 #include <mutex>
 #include <new>
@@ -17,7 +17,6 @@
 #include "foundation/BaseLineFile.h"
 #include "foundation/String.h"
 #include "platform/FileSystem.h"
-#include "platform/ThreadPriority.h"
 #include "reporting/ReportLogReader.h"
 #include "serverdata/LogActions.h"
 #include "serverdata/ReportRecord.h"
@@ -116,14 +115,10 @@ class RecordPipe {
     }
   };
 
-  RecordPipe() {
-    for (std::size_t i = 0; i < kBatches; ++i) {
-      auto batch = std::make_unique<Batch>();
-      batch->text.reserve(kBatchUnits);
-      batch->lines.reserve(kBatchLines);
-      batch->items.reserve(4 * kBatchLines);
-      empty_.push_back(std::move(batch));
-    }
+  // growing: for a thread that fills and then empties the pipe itself; it never waits for room
+  // but makes another batch.
+  explicit RecordPipe(bool growing = false) : growing_(growing) {
+    for (std::size_t i = 0; i < kBatches; ++i) empty_.push_back(NewBatch());
   }
 
   // Reading side: the record `head` read the leading fields of (`texts` and `rest` views into
@@ -192,6 +187,15 @@ class RecordPipe {
 
   // Analysing side: the next full batch, nullptr at the end; Give it back when done.
   std::unique_ptr<Batch> Next() { return Take(full_, true); }
+  // The same without waiting: nullptr also while none is ready (closed tells which).
+  std::unique_ptr<Batch> TryNext(bool& closed) {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    closed = closed_;
+    if (full_.empty()) return nullptr;
+    std::unique_ptr<Batch> batch = std::move(full_.front());
+    full_.pop_front();
+    return batch;
+  }
   void Give(std::unique_ptr<Batch> batch) {
     batch->text.clear();
     batch->lines.clear();
@@ -208,8 +212,16 @@ class RecordPipe {
     full_.push_back(std::move(filling_));
     changed_.notify_all();
   }
+  static std::unique_ptr<Batch> NewBatch() {
+    auto batch = std::make_unique<Batch>();
+    batch->text.reserve(kBatchUnits);
+    batch->lines.reserve(kBatchLines);
+    batch->items.reserve(4 * kBatchLines);
+    return batch;
+  }
   std::unique_ptr<Batch> Take(std::deque<std::unique_ptr<Batch>>& from, bool endsAtClose) {
     std::unique_lock<std::mutex> lock(mutex_);
+    if (growing_ && from.empty() && &from == &empty_) return NewBatch();
     changed_.wait(lock, [&] { return !from.empty() || (endsAtClose && closed_); });
     if (from.empty()) return nullptr;
     std::unique_ptr<Batch> batch = std::move(from.front());
@@ -217,6 +229,7 @@ class RecordPipe {
     return batch;
   }
 
+  const bool growing_;
   alignas(64) std::mutex mutex_;
   std::condition_variable changed_;
   std::deque<std::unique_ptr<Batch>> empty_;
@@ -341,77 +354,95 @@ int ReadLogFolders(const std::string& primary, const std::string& standby,
   }
   const std::vector<DayFiles> days = PlanDays(primary, standby, head);
 
-  // Two reading threads take every other day each, and the analysis takes the days in turn from
-  // their pipes: taking lines apart is the longer half of the work, and the days' files are
-  // apart. Each pipe on the heap, not beside the analysing thread's stack frame, which changes at
-  // every record.
-  constexpr std::size_t kReaders = 2;
-  constexpr int kReaderNiceness = 5;
-  std::array<std::unique_ptr<RecordPipe>, kReaders> pipes;
-  std::array<ReadCounts, kReaders> counts;
-  std::array<bool, kReaders> outOfMemory{};
+  // Taking lines apart is the longer part of the work, and the days' files are apart. A reading
+  // thread takes the days in turn and hands them over through a pipe; the analysing thread takes
+  // them in order, and whenever it would wait for the reader it takes the next day nobody has
+  // yet and reads it itself. Two threads on two processors, each busy: a third would take the
+  // others' caches at every switch. A day is claimed by moving the next day on.
+  std::atomic<std::size_t> nextDay{0};
+  const auto pipe = std::make_unique<RecordPipe>();  // on the heap, away from this stack frame
+  ReadCounts readerCounts;
+  bool outOfMemory = false;
   std::atomic<bool> stop{false};
-  // How many readers there are, told to them once all have been started.
-  std::promise<std::size_t> started;
-  const std::shared_future<std::size_t> stride = started.get_future().share();
-  auto readDays = [&](std::size_t reader) {
-    // The analysis must never wait for a processor: the readers work ahead of it, and they are
-    // more than the processors of a small machine.
-    platform::LowerThisThreadsPriority(kReaderNiceness);
-    ReadCounts mine;
-    try {
-      std::array<Input, 3> inputs;
-      const std::size_t step = stride.get();
-      for (std::size_t d = reader; d < days.size() && !stop; d += step) {
-        ReadDay(days[d], inputs, head.files, head.from, head.end, mine, *pipes[reader]);
+  std::thread reader;
+  try {
+    reader = std::thread([&] {
+      ReadCounts mine;
+      try {
+        std::array<Input, 3> inputs;
+        for (std::size_t d; !stop && (d = nextDay.fetch_add(1)) < days.size();) {
+          ReadDay(days[d], inputs, head.files, head.from, head.end, mine, *pipe);
+        }
+      } catch (const std::bad_alloc&) {
+        outOfMemory = true;
       }
-    } catch (const std::bad_alloc&) {
-      outOfMemory[reader] = true;
-    }
-    counts[reader] = mine;
-    pipes[reader]->Close();
-  };
-  for (auto& pipe : pipes) pipe = std::make_unique<RecordPipe>();
-  std::vector<std::thread> readers;
-  for (std::size_t reader = 0; reader < kReaders; ++reader) {
-    try {
-      readers.emplace_back(readDays, reader);
-    } catch (const std::system_error&) {
-      // One reader takes every day where no second one can be started.
-      if (readers.empty()) throw;
-      break;
-    }
+      readerCounts = mine;
+      pipe->Close();
+    });
+  } catch (const std::system_error&) {
+    // Without a reading thread the analysing one reads every day.
   }
-  started.set_value(readers.size());
   auto drain = [&] {
     stop = true;
-    for (std::size_t reader = 0; reader < readers.size(); ++reader) {
-      RecordPipe& pipe = *pipes[reader];
-      while (std::unique_ptr<RecordPipe::Batch> batch = pipe.Next()) pipe.Give(std::move(batch));
-    }
-    for (std::thread& reader : readers) reader.join();
+    if (!reader.joinable()) return;
+    while (std::unique_ptr<RecordPipe::Batch> batch = pipe->Next()) pipe->Give(std::move(batch));
+    reader.join();
+  };
+
+  // The days the analysing thread reads itself go through a pipe of its own, in order.
+  const auto ownPipe = std::make_unique<RecordPipe>(true);
+  RecordPipe& own = *ownPipe;
+  ReadCounts ownCounts;
+  std::array<Input, 3> ownInputs;
+  std::deque<std::size_t> readHere;  // days read ahead here, not yet analysed
+  constexpr std::size_t kMostReadHere = 2;
+  auto claim = [&](std::size_t day) { return nextDay.compare_exchange_strong(day, day + 1); };
+  auto readHereNow = [&](std::size_t day) {
+    ReadDay(days[day], ownInputs, head.files, head.from, head.end, ownCounts, own);
+  };
+  auto analyse = [&](RecordPipe& from, std::unique_ptr<RecordPipe::Batch> batch) {
+    for (const RecordPipe::Line& line : batch->lines) analyzer.Add(batch->Record(line));
+    const bool dayEnd = batch->dayEnd;
+    from.Give(std::move(batch));
+    return dayEnd;
   };
   try {
     for (std::size_t d = 0; d < days.size(); ++d) {
-      RecordPipe& pipe = *pipes[d % readers.size()];
-      while (std::unique_ptr<RecordPipe::Batch> batch = pipe.Next()) {
-        for (const RecordPipe::Line& line : batch->lines) analyzer.Add(batch->Record(line));
-        const bool dayEnd = batch->dayEnd;
-        pipe.Give(std::move(batch));
-        if (dayEnd) break;
+      // Read here already, or nobody's yet: from the own pipe.
+      const bool here = !readHere.empty() && readHere.front() == d;
+      if (here) readHere.pop_front();
+      if (here || claim(d)) {
+        if (!here) readHereNow(d);
+        while (std::unique_ptr<RecordPipe::Batch> batch = own.Next()) {
+          if (analyse(own, std::move(batch))) break;
+        }
+        continue;
+      }
+      // The reader's: read ahead here while it has nothing ready.
+      for (;;) {
+        bool closed = false;
+        std::unique_ptr<RecordPipe::Batch> batch = pipe->TryNext(closed);
+        if (!batch && !closed && readHere.size() < kMostReadHere) {
+          const std::size_t ahead = nextDay.load();
+          if (ahead < days.size() && claim(ahead)) {
+            readHereNow(ahead);
+            readHere.push_back(ahead);
+            continue;
+          }
+        }
+        if (!batch && !closed) batch = pipe->Next();
+        if (!batch || analyse(*pipe, std::move(batch))) break;
       }
     }
   } catch (...) {
-    // The readers must not wait for batches nobody takes.
+    // The reader must not wait for batches nobody takes.
     drain();
     throw;
   }
   drain();
-  for (std::size_t reader = 0; reader < kReaders; ++reader) {
-    if (outOfMemory[reader]) throw std::bad_alloc();
-    head.lines += counts[reader].lines;
-    head.linesRefused += counts[reader].linesRefused;
-  }
+  if (outOfMemory) throw std::bad_alloc();
+  head.lines += ownCounts.lines + readerCounts.lines;
+  head.linesRefused += ownCounts.linesRefused + readerCounts.linesRefused;
   int read = 0;
   for (const UsageInputFile& file : head.files) read += file.read ? 1 : 0;
   head.sha256 = InputDigest(head.files);
