@@ -8,7 +8,12 @@ namespace {
 
 class Table {
  public:
-  explicit Table(const char* header) : text_(header) { text_ += "\r\n"; }
+  // rows, rowBytes: about how many and how long, so the text is made once rather than grown.
+  explicit Table(const char* header, std::size_t rows = 0, std::size_t rowBytes = 0) {
+    text_.reserve(std::char_traits<char>::length(header) + 2 + rows * rowBytes);
+    text_ += header;
+    text_ += "\r\n";
+  }
   Table& operator<<(std::string_view field) {
     Next();
     AppendCsvField(text_, field);
@@ -94,11 +99,19 @@ std::vector<std::pair<std::string, std::string>> UsageCsvTables(const UsageFigur
   }
   out.emplace_back("items.csv", std::move(items).Text());
 
-  Table levels((std::string(kItemHeader) + ",in_use,seconds").c_str());
+  // The rows the large tables come to, and about how long: an item's cells take some 40 bytes.
+  std::size_t levelRows = 0, bucketRows = 0;
+  for (const UsageSeries& s : f.series) {
+    levelRows += s.secondsAtLevel.size();
+    bucketRows += s.buckets.size();
+  }
+  Table levels((std::string(kItemHeader) + ",in_use,seconds").c_str(), levelRows, 64);
   Table timeline((std::string(kItemHeader) +
                   ",bucket_start,max_in_use,mean_in_use,capacity,borrowed,borrow_limit")
-                     .c_str());
-  Table heat((std::string(kItemHeader) + ",weekday,hour,max_in_use,mean_in_use").c_str());
+                     .c_str(),
+                 bucketRows, 96);
+  Table heat((std::string(kItemHeader) + ",weekday,hour,max_in_use,mean_in_use").c_str(),
+             f.series.size() * kHeatCells, 72);
   Table denials((std::string(kItemHeader) + ",hour,denials").c_str());
   Table episodes(
       (std::string(kItemHeader) + ",start,end,seconds,open,last_taker,holders,denials").c_str());
@@ -150,7 +163,7 @@ std::vector<std::pair<std::string, std::string>> UsageCsvTables(const UsageFigur
   out.emplace_back("denials.csv", std::move(denials).Text());
   out.emplace_back("episodes.csv", std::move(episodes).Text());
 
-  Table borrows("user,computer,bundle,item,log_source,since,age_seconds");
+  Table borrows("user,computer,bundle,item,log_source,since,age_seconds", f.openBorrows.size(), 96);
   for (const UsageOpenBorrow& b : f.openBorrows) {
     borrows << b.user << b.computer << b.bundle << b.item << std::int64_t{b.source}
             << FormatTime(b.since, utc) << b.age;
@@ -158,7 +171,7 @@ std::vector<std::pair<std::string, std::string>> UsageCsvTables(const UsageFigur
   }
   out.emplace_back("open-borrows.csv", std::move(borrows).Text());
 
-  Table events("time,log_source,action,name");
+  Table events("time,log_source,action,name", f.serverEvents.size(), 48);
   for (const UsageServerEvent& e : f.serverEvents) {
     events << FormatTime(e.time, utc) << std::int64_t{e.source} << std::int64_t{e.action}
            << ServerEventName(e.action);

@@ -547,7 +547,8 @@ void Item(std::string& o, const UsageFigures& f, const UsageSeries& s, std::size
 
 std::string UsageHtml(const UsageFigures& f) {
   std::string o;
-  o.reserve(1 << 20);
+  // About what the page comes to (some 64 KB an item), made once rather than grown.
+  o.reserve((1 << 20) + f.series.size() * (64 << 10));
   o += "<!DOCTYPE html><html lang='en'><head><meta charset='utf-8'><meta name='viewport' "
        "content='width=device-width'><title>License usage " +
        EscapeHtml(FormatTime(f.head.from, f.head.utc).substr(0, 10)) + " to " +

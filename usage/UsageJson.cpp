@@ -71,6 +71,12 @@ const char* ServerEventName(std::int32_t action) {
 
 std::string UsageJson(const UsageFigures& f) {
   Json j;
+  // About what the text comes to (a bucket takes some 60 bytes, an item's other figures some
+  // 4 KB): made once rather than grown and copied again and again.
+  std::size_t buckets = 0;
+  for (const UsageSeries& s : f.series) buckets += s.buckets.size();
+  j.out.reserve((64 << 10) + f.series.size() * (4 << 10) + buckets * 64 +
+                f.openBorrows.size() * 160 + f.serverEvents.size() * 80);
   const UsageHead& h = f.head;
   j.Open('{');
   j.Key("schema");
