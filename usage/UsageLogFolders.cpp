@@ -67,18 +67,28 @@ class RecordPipe {
     std::uint32_t at = 0;
     std::uint32_t length = 0;
   };
-  // A record as its UsageLine, with its texts and entries kept in the batch.
+  // What few records have: the borrow time and the domain and computer of borrows and returns,
+  // the items a failure names.
+  struct Extra {
+    std::int64_t borrowTime;
+    std::int32_t reference0, reference1;
+    Part domain, computer;
+    bool borrowTimed;
+  };
+  static constexpr std::uint32_t kNoExtra = UINT32_MAX;
+  // A record as its UsageLine, with its texts, entries and extra kept in the batch: small, for
+  // the analysing thread reads every one from the other processor's cache.
   struct Line {
     std::int64_t time;
-    std::int64_t borrowTime;
     std::uint64_t bundleKey, userKey, connectionKey;  // where it is keyed
-    std::int32_t source, action, userId, statusCode, reference0, reference1;
-    bool timed, pool, borrowTimed;
-    bool borrowing;  // a borrow or return: the analysis reads its domain and computer
-    Part user, domain, computer, bundle;
+    Part user, bundle;
     std::uint32_t items;  // its first entry in the batch's items
     std::uint32_t systems;
     std::uint32_t modules;
+    std::uint32_t extra;  // into the batch's extras, kNoExtra for none
+    std::int32_t action, statusCode;
+    std::int8_t source;
+    bool timed, pool;
   };
   // Each batch on cache lines of its own: the reading thread grows one batch at every line while
   // the analysing one reads another's.
@@ -86,28 +96,31 @@ class RecordPipe {
     std::u16string text;
     std::vector<Line> lines;
     std::vector<UsageEntry> items;
+    std::vector<Extra> extras;
     bool dayEnd = false;  // the last batch of its day
     StringView View(Part part) const { return StringView(text.data() + part.at, part.length); }
     UsageLine Record(const Line& kept) const {
       UsageLine line;
       line.source = kept.source;
       line.action = kept.action;
-      line.userId = kept.userId;
       line.timed = kept.timed;
       line.time = kept.time;
       line.user = View(kept.user);
-      line.domain = View(kept.domain);
-      line.computer = View(kept.computer);
       line.pool = kept.pool;
       line.bundle = View(kept.bundle);
       line.statusCode = kept.statusCode;
-      line.reference0 = kept.reference0;
-      line.reference1 = kept.reference1;
       line.systems = std::span<const UsageEntry>(items.data() + kept.items, kept.systems);
       line.modules =
           std::span<const UsageEntry>(items.data() + kept.items + kept.systems, kept.modules);
-      line.borrowTimed = kept.borrowTimed;
-      line.borrowTime = kept.borrowTime;
+      if (kept.extra != kNoExtra) {
+        const Extra& extra = extras[kept.extra];
+        line.domain = View(extra.domain);
+        line.computer = View(extra.computer);
+        line.reference0 = extra.reference0;
+        line.reference1 = extra.reference1;
+        line.borrowTimed = extra.borrowTimed;
+        line.borrowTime = extra.borrowTime;
+      }
       line.bundleKey = KeyHash(kept.bundleKey);
       line.userKey = KeyHash(kept.userKey);
       line.connectionKey = KeyHash(kept.connectionKey);
@@ -146,28 +159,19 @@ class RecordPipe {
       batch.text.append(text);
       return part;
     };
-    batch.lines.push_back(Line{line.time,
-                               line.borrowTime,
-                               line.bundleKey.Value(),
-                               line.userKey.Value(),
-                               line.connectionKey.Value(),
-                               line.source,
-                               line.action,
-                               line.userId,
-                               line.statusCode,
-                               line.reference0,
-                               line.reference1,
-                               line.timed,
-                               line.pool,
-                               line.borrowTimed,
-                               borrowing,
-                               keep(line.user),
-                               borrowing ? keep(line.domain) : Part{},
-                               borrowing ? keep(line.computer) : Part{},
-                               keep(line.bundle),
-                               static_cast<std::uint32_t>(items),
-                               static_cast<std::uint32_t>(systems),
-                               static_cast<std::uint32_t>(modules)});
+    std::uint32_t extra = kNoExtra;
+    if (borrowing || line.statusCode != 0) {
+      extra = static_cast<std::uint32_t>(batch.extras.size());
+      batch.extras.push_back(Extra{line.borrowTime, line.reference0, line.reference1,
+                                   borrowing ? keep(line.domain) : Part{},
+                                   borrowing ? keep(line.computer) : Part{}, line.borrowTimed});
+    }
+    batch.lines.push_back(
+        Line{line.time, line.bundleKey.Value(), line.userKey.Value(), line.connectionKey.Value(),
+             keep(line.user), keep(line.bundle), static_cast<std::uint32_t>(items),
+             static_cast<std::uint32_t>(systems), static_cast<std::uint32_t>(modules), extra,
+             line.action, line.statusCode, static_cast<std::int8_t>(line.source), line.timed,
+             line.pool});
     if (batch.lines.size() == kBatchLines || batch.text.size() >= kBatchUnits) Send();
   }
   // Reading side: the day's records are all in; its last batch goes (an empty one for a day
@@ -200,6 +204,7 @@ class RecordPipe {
     batch->text.clear();
     batch->lines.clear();
     batch->items.clear();
+    batch->extras.clear();
     batch->dayEnd = false;
     const std::lock_guard<std::mutex> lock(mutex_);
     empty_.push_back(std::move(batch));
