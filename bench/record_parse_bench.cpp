@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/GeneratedLines.h"
 #include "foundation/BaseLineFile.h"
 #include "foundation/String.h"
 #include "serverdata/ReportRecord.h"
@@ -33,22 +34,10 @@ const std::string& DayBytes() {
   return bytes;
 }
 
+// The same day's lines (the generator makes the same day again).
 const std::vector<zor::String>& DayLines() {
-  static const std::vector<zor::String> lines = [] {
-    const std::string& b = DayBytes();
-    zor::String text;
-    text.reserve(b.size() / 2);
-    for (std::size_t i = 2; i + 1 < b.size(); i += 2) {
-      text.push_back(static_cast<char16_t>(static_cast<unsigned char>(b[i]) |
-                                           static_cast<unsigned char>(b[i + 1]) << 8));
-    }
-    std::vector<zor::String> out;
-    std::size_t start = 0;
-    for (std::size_t at; (at = text.find(u"\r\n", start)) != zor::String::npos; start = at + 2) {
-      out.push_back(text.substr(start, at - start));
-    }
-    return out;
-  }();
+  static const std::vector<zor::String> lines =
+      zor::bench::GeneratedLines(20240102, 1, kEventsPerDay);
   return lines;
 }
 

@@ -2,13 +2,12 @@
 // are taken apart. Input: a week of the log generator's busy server, parsed beforehand.
 #include <benchmark/benchmark.h>
 
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "bench/GeneratedLines.h"
 #include "foundation/String.h"
 #include "serverdata/ReportRecord.h"
-#include "tools/loggen/LogGenerator.h"
 #include "usage/UsageAnalyzer.h"
 #include "usage/UsageLine.h"
 
@@ -26,27 +25,9 @@ struct Week {
 const Week& TheWeek() {
   static const Week week = [] {
     Week w;
-    zor::tools::LogGeneratorOptions options;
-    options.firstDay = 20240101;
-    options.days = kDays;
-    options.eventsPerDay = 19700;
-    zor::tools::CLogGenerator generator(options);
-    for (int day = 0; day < kDays; ++day) {
-      std::ostringstream out;
-      generator.WriteNextDay(out);
-      const std::string b = out.str();
-      zor::String text;
-      for (std::size_t i = 2; i + 1 < b.size(); i += 2) {
-        text.push_back(static_cast<char16_t>(static_cast<unsigned char>(b[i]) |
-                                             static_cast<unsigned char>(b[i + 1]) << 8));
-      }
-      std::size_t start = 0;
-      for (std::size_t at; (at = text.find(u"\r\n", start)) != zor::String::npos; start = at + 2) {
-        zor::CReportRecord record;
-        if (record.ParseLine(zor::StringView(text).substr(start, at - start))) {
-          w.records.push_back(std::move(record));
-        }
-      }
+    for (const zor::String& line : zor::bench::GeneratedLines(20240101, kDays, 19700)) {
+      zor::CReportRecord record;
+      if (record.ParseLine(line)) w.records.push_back(std::move(record));
     }
     // The lines once the records stay where they are; their entries in one vector likewise.
     std::vector<zor::usage::UsageEntry> items;

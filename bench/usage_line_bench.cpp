@@ -3,39 +3,18 @@
 // generator, read from memory.
 #include <benchmark/benchmark.h>
 
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "bench/GeneratedLines.h"
 #include "foundation/String.h"
 #include "serverdata/ReportRecord.h"
-#include "tools/loggen/LogGenerator.h"
 #include "usage/UsageLine.h"
 
 namespace {
 
 const std::vector<zor::String>& DayLines() {
-  static const std::vector<zor::String> lines = [] {
-    zor::tools::LogGeneratorOptions options;
-    options.firstDay = 20240102;
-    options.eventsPerDay = 19700;
-    zor::tools::CLogGenerator generator(options);
-    std::ostringstream out;
-    generator.WriteNextDay(out);
-    const std::string b = out.str();
-    zor::String text;
-    text.reserve(b.size() / 2);
-    for (std::size_t i = 2; i + 1 < b.size(); i += 2) {
-      text.push_back(static_cast<char16_t>(static_cast<unsigned char>(b[i]) |
-                                           static_cast<unsigned char>(b[i + 1]) << 8));
-    }
-    std::vector<zor::String> split;
-    std::size_t start = 0;
-    for (std::size_t at; (at = text.find(u"\r\n", start)) != zor::String::npos; start = at + 2) {
-      split.push_back(text.substr(start, at - start));
-    }
-    return split;
-  }();
+  static const std::vector<zor::String> lines = zor::bench::GeneratedLines(20240102, 1, 19700);
   return lines;
 }
 
