@@ -51,9 +51,10 @@ std::uint32_t DayNumber(std::int64_t t) {
   return static_cast<std::uint32_t>(parts.year * 10000 + parts.month * 100 + parts.day);
 }
 
-// Records in batches from the reading thread to the analysing one, taken apart already: the
-// reading thread does all the text work beside the analysis, which then reads one buffer front to
-// back. At most kBatches batches exist, so memory stays bounded.
+// Records in batches from a reading thread to the analysing one, taken apart already: the reader
+// does all the text work beside the analysis, which then reads one buffer front to back. A pipe
+// between two threads holds at most kBatches batches, so memory stays bounded; one the analysing
+// thread fills itself holds a day's.
 class RecordPipe {
  public:
   // Large enough that the threads seldom wait for each other: waking a thread that waits costs
