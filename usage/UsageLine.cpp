@@ -31,35 +31,28 @@ std::int32_t Number(StringView text) {
   return value;
 }
 
-// The digits p[0, 4) begins with (0 to 4), from the eight bytes there at once: a unit is a digit
-// when its top twelve bits are 0x003 and its low four at most 9.
-int LeadingDigits(const char16_t* p) {
-  std::uint64_t x;
-  std::memcpy(&x, p, sizeof x);
+// How many digits p[0, 4) begins with (0 to 4), and in `value` the number they make, from the
+// eight bytes there at once: a unit is a digit when its top twelve bits are 0x003 and its low four
+// at most 9; the digits moved to the top lanes of a word, one multiplication sums them with their
+// weights into its top lane.
+int ShortNumber(const char16_t* p, std::int32_t& value) {
+  value = 0;
   if constexpr (std::endian::native != std::endian::little) {
     int n = 0;
-    while (n < 4 && p[n] >= u'0' && p[n] <= u'9') ++n;
+    for (; n < 4 && p[n] >= u'0' && p[n] <= u'9'; ++n) value = value * 10 + (p[n] - u'0');
     return n;
   }
+  std::uint64_t x;
+  std::memcpy(&x, p, sizeof x);
   const std::uint64_t other =
       ((x & 0xFFF0FFF0FFF0FFF0ULL) ^ 0x0030003000300030ULL) |
       (((x & 0x000F000F000F000FULL) + 0x0006000600060006ULL) & 0x0010001000100010ULL);
-  return other == 0 ? 4 : std::countr_zero(other) / 16;
-}
-
-// The value of the 1 to 4 digits p begins with: the digits moved to the top lanes of a word, and
-// one multiplication sums them with their weights into its top lane.
-std::int32_t DigitsValue(const char16_t* p, int digits) {
-  if constexpr (std::endian::native != std::endian::little) {
-    std::int32_t value = 0;
-    for (int i = 0; i < digits; ++i) value = value * 10 + (p[i] - u'0');
-    return value;
-  }
-  std::uint64_t x;
-  std::memcpy(&x, p, sizeof x);
+  const int digits = other == 0 ? 4 : std::countr_zero(other) / 16;
+  if (digits == 0) return 0;
   const std::uint64_t lanes = (x & 0x000F000F000F000FULL) << (64 - 16 * digits);
   constexpr std::uint64_t kWeights = 1 | 10ULL << 16 | 100ULL << 32 | 1000ULL << 48;
-  return static_cast<std::int32_t>((lanes * kWeights) >> 48);
+  value = static_cast<std::int32_t>((lanes * kWeights) >> 48);
+  return digits;
 }
 
 // The first "," in [p, end), else end; four units at a time where the text has them.
@@ -95,9 +88,10 @@ void AppendEntries(StringView text, std::vector<UsageEntry>& list) {
       if (p == end || *p == u',') break;
       // Most values: up to four digits and a separator, read at once.
       if (end - p > 4) {
-        if (const int digits = LeadingDigits(p);
+        std::int32_t value = 0;
+        if (const int digits = ShortNumber(p, value);
             digits > 0 && (p[digits] == u'/' || p[digits] == u',')) {
-          if (slot != nullptr) *slot = DigitsValue(p, digits);
+          if (slot != nullptr) *slot = value;
           p += digits;
           continue;
         }

@@ -36,7 +36,6 @@ struct Input {
   std::int32_t source = 1;
   std::size_t file = 0;  // index into the head's files
   bool ready = false;    // record holds the next record
-  bool done = false;
 };
 
 std::string Join(const std::string& folder, const std::string& name) {
@@ -267,7 +266,6 @@ void Advance(Input& in, ReadCounts& counts, std::vector<UsageInputFile>& files) 
     }
     ++counts.linesRefused;
   }
-  in.done = true;
   if (const int failure = in.reader.Failure(); failure != 0) {
     UsageInputFile& file = files[in.file];
     file.read = false;
@@ -324,7 +322,6 @@ void ReadDay(const DayFiles& day, std::array<Input, 3>& inputs, std::vector<Usag
     Input& in = inputs[kind];
     in.file = day[kind];
     in.source = kind == 2 ? 2 : 1;
-    in.done = false;
     if (const int error = in.reader.Open(FromUtf8(files[in.file].path)); error != 0) {
       files[in.file].read = false;
       files[in.file].failure = platform::FileErrorText(error);
