@@ -15,6 +15,11 @@
 # Settings (environment): ZOR_BENCH_DAYS, ZOR_BENCH_USERS, ZOR_BENCH_EVENTS, ZOR_BENCH_SEED,
 # ZOR_BENCH_FIRST_DAY (d.m.yyyy), ZOR_BENCH_BUILD (default build/release; ZOR_BENCH_NO_BUILD=1
 # uses it as it is), ZOR_BENCH_RUNS (runs per case, the best is shown).
+#
+# Paired rounds (the machine's load changes from minute to minute; a round's ratio compares runs
+# taken seconds apart): ZOR_BENCH_PAIRS=N runs N rounds of zorreport, then zorusage, then the
+# zorusage of ZOR_BENCH_BASE_BIN if set (the bin folder of an earlier build, language modules
+# beside it), and prints each round's wall times and ratios to zorreport, sorted, with the median.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -95,3 +100,53 @@ measure "zorusage (page, JSON, CSV)" "$bin/zorusage" "-Zorpath:$data" "-From:$fr
 usage_cpu=$last_cpu
 echo "zorusage / zorreport processor time: $(awk -v a="$usage_cpu" -v b="$report_cpu" 'BEGIN { printf "%.2f", a / b }')"
 ls -l "$out/usage-year.html" "$out/usage-year.json" | awk '{ print "  " $5 " bytes " $NF }'
+
+# wall SECONDS-VARIABLE COMMAND...: the wall time of one run.
+wall() {
+  local log status=0
+  log=$(mktemp)
+  /usr/bin/time -f '%e' -o "$log" "${@:2}" >/dev/null 2>&1 || status=$?
+  if [ "$status" -ne 0 ] && [ "$status" -ne 4 ]; then
+    echo "zorusage_year: $2 failed with status $status" >&2
+    exit 1
+  fi
+  printf -v "$1" '%s' "$(tail -1 "$log")"
+  rm -f "$log"
+}
+
+pairs=${ZOR_BENCH_PAIRS:-0}
+base_bin=${ZOR_BENCH_BASE_BIN:-}
+if [ "$pairs" -gt 0 ]; then
+  echo "== $pairs paired rounds (wall seconds; ratio to zorreport of the same round)"
+  ratios="" base_ratios=""
+  for round in $(seq "$pairs"); do
+    wall r "$bin/zorreport" "-Xmlfile:$root/bench/list-by-user.xml" "-Zorpath:$data" "-From:$from" \
+      "-To:$to" -Timezone:UTC
+    wall u "$bin/zorusage" "-Zorpath:$data" "-From:$from" "-To:$to" -Timezone:UTC \
+      "-Output:$out/usage-pair"
+    line="round $round: zorreport $r  zorusage $u ($(awk -v a="$u" -v b="$r" 'BEGIN { printf "%.2f", a / b }'))"
+    ratios+="$(awk -v a="$u" -v b="$r" 'BEGIN { printf "%.2f", a / b }') "
+    if [ -n "$base_bin" ]; then
+      wall b "$base_bin/zorusage" "-Zorpath:$data" "-From:$from" "-To:$to" -Timezone:UTC \
+        "-Output:$out/usage-base"
+      line+="  baseline $b ($(awk -v a="$b" -v c="$r" 'BEGIN { printf "%.2f", a / c }'))"
+      base_ratios+="$(awk -v a="$b" -v c="$r" 'BEGIN { printf "%.2f", a / c }') "
+    fi
+    echo "$line"
+  done
+  # sorted NAME RATIOS...: the ratios sorted and their median.
+  sorted() {
+    local name=$1
+    shift
+    printf '%s\n' "$@" | sort -n | awk -v name="$name" '{ v[NR] = $1 } END {
+      m = NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2
+      s = ""; for (i = 1; i <= NR; i++) s = s " " v[i]
+      printf "%s ratios:%s  median %.2f\n", name, s, m }'
+  }
+  # shellcheck disable=SC2086
+  sorted zorusage $ratios
+  if [ -n "$base_bin" ]; then
+    # shellcheck disable=SC2086
+    sorted baseline $base_ratios
+  fi
+fi
