@@ -12,7 +12,7 @@ packages=(
   clang libclang-rt-14-dev
   openssl time python3
   gnome-keyring dbus dbus-x11 libsecret-tools
-  xvfb x11-utils xdotool
+  xvfb x11-utils xdotool openbox
   libcpp-httplib-dev prometheus
   dpkg-dev file lintian systemd man-db
   chromium
