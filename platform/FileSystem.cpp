@@ -398,4 +398,20 @@ bool IsDirectory(const std::string& path) {
   return SystemFileSystem().Status(path, true, status) == 0 && status.kind == FileKind::Directory;
 }
 
+int CheckReadableFolder(const std::string& path) {
+  FileSystem& files = SystemFileSystem();
+  // "name/" of a file fails with ENOTDIR: the name itself says what is there.
+  std::string name = path;
+  while (name.size() > 1 && name.back() == '/') name.pop_back();
+  FileStatus status;
+  if (const int rc = files.Status(name, true, status); rc != 0) return rc == ENOTDIR ? ENOENT : rc;
+  if (status.kind != FileKind::Directory) return ENOTDIR;
+  // Opening the folder needs the right to read it; reaching "." inside it the right to search it.
+  int fd = -1;
+  if (const int rc = files.Open(name + "/.", kOpenRead | kOpenDirectory, 0, fd); rc != 0)
+    return rc;
+  (void)files.Close(fd);
+  return 0;
+}
+
 }  // namespace zor::platform

@@ -200,4 +200,10 @@ int MakeDirectories(const std::string& path);
 
 bool IsDirectory(const std::string& path);
 
+// Whether the files of a folder can be listed and reached: 0; ENOENT when there is nothing at
+// path (or a link leads nowhere); ENOTDIR when it is something else than a folder (a file, a
+// FIFO); else the errno that keeps the folder closed (EACCES when it may not be read or
+// searched, ELOOP, EIO). A FIFO is never opened, so nothing waits for a writer.
+int CheckReadableFolder(const std::string& path);
+
 }  // namespace zor::platform

@@ -95,9 +95,11 @@ int CZorUsageRun::Write(const CZorUsageArgument& args, const usage::UsageFigures
 
 int CZorUsageRun::Run(const CZorUsageArgument& args) {
   try {
-    CReportRunChecks checks([this](std::int32_t id, const String& text1,
-                                   const String& text2) { messages_.Show(id, 0, text1, text2); },
-                            clock_);
+    CReportRunChecks checks(
+        [this](std::int32_t id, const String& text1, const String& text2, std::int32_t error) {
+          messages_.Show(id, error, text1, text2);
+        },
+        clock_);
     if (!checks.CheckPeriod(args)) return kCheckFailed;
     const bool fromServer = !args.ServerName().empty();
     String primary, standby;
@@ -107,7 +109,7 @@ int CZorUsageRun::Run(const CZorUsageArgument& args) {
       standby =
           args.StandbyFolder().empty() ? primary : checks.CheckLogFolder(args.StandbyFolder());
     }
-    if (checks.Failed()) return kCheckFailed;
+    if (checks.Failed()) return checks.FailedExitStatus();
 
     const std::int64_t from = checks.Period().FromUtc().ToUnixSeconds();
     const std::int64_t end = checks.Period().ToUtc().ToUnixSeconds() + 1;

@@ -1,12 +1,14 @@
 // The file seam: its careful replacement, its refusal of what is not a regular file, and the fake
 // that fails the calls asked for.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "platform/FaultyFileSystem.h"
 #include "platform/FileSystem.h"
@@ -115,6 +117,44 @@ TEST_F(FileSystemTest, TheFakeFailsOnceOrFromACallOn) {
   faulty.ClearFailures();
   EXPECT_EQ(faulty.Status(Path("."), true, status), 0);
   EXPECT_EQ(faulty.Calls(), 6);
+}
+
+// Root reads every folder, so the refusals of rights come from the fake here; the e2e script
+// log_folder_rights.sh meets them as an unprivileged user.
+TEST_F(FileSystemTest, AFolderIsReadableOnlyWhenItIsAFolderThatOpens) {
+  const std::string folder = Path("logs");
+  const std::string file = Path("file");
+  const std::string fifo = Path("fifo");
+  const std::string loop = Path("loop");
+  ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
+  ASSERT_EQ(::close(::creat(file.c_str(), 0600)), 0);
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  ASSERT_EQ(::symlink("loop", loop.c_str()), 0);
+  ASSERT_EQ(::symlink("logs", Path("link").c_str()), 0);
+  ASSERT_EQ(::symlink("nowhere", Path("dangling").c_str()), 0);
+  const struct {
+    std::string path;
+    int error;
+  } cases[] = {
+      {folder, 0},
+      {folder + "/", 0},
+      {Path("link"), 0},
+      {Path("missing"), ENOENT},
+      {Path("dangling"), ENOENT},
+      {file + "/sub", ENOENT},
+      {file, ENOTDIR},
+      {file + "/", ENOTDIR},
+      {fifo, ENOTDIR},  // returns at once: nothing opens the FIFO
+      {loop, ELOOP},
+  };
+  for (const auto& c : cases) EXPECT_EQ(CheckReadableFolder(c.path), c.error) << c.path;
+
+  // The folder's status is there, but opening it is refused (the call after the status).
+  FaultyFileSystem faulty(HostFileSystem());
+  SetSystemFileSystem(&faulty);
+  faulty.FailNthCall(2, EACCES);
+  EXPECT_EQ(CheckReadableFolder(folder), EACCES);
+  EXPECT_EQ(faulty.Log(), (std::vector<std::string>{"Status", "Open"}));
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 // The day logs as files: both encodings give the same figures, the day's files are merged by
 // time, and what could not be read is told in the head.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <string>
@@ -176,6 +178,36 @@ TEST(UsageLogFolders, ADayLogThatIsNoFileIsToldAndTheRestRead) {
   EXPECT_FALSE(f.head.files[1].read);
   EXPECT_EQ(f.head.records, 1u);
   EXPECT_NE(UsageHtml(f).find("could not be read whole"), std::string::npos);
+}
+
+// What is at a day log's name but cannot be read is a file that could not be read, named with
+// a reason a person reads; a day file that is a link loop is no day without a log.
+TEST(UsageLogFolders, ADayLogThatCannotBeReadSaysWhy) {
+  const struct {
+    const char* kind;
+    const char* reason;
+  } cases[] = {
+      {"link loop", "Too many levels of symbolic links"},
+      {"fifo", "Not a regular file"},
+      {"folder", "Is a directory"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.kind);
+    test::TempDir dir;
+    const std::string path = dir.str() + "/Zor20240301u.rlog";
+    if (std::string(c.kind) == "link loop") {
+      ASSERT_EQ(::symlink("Zor20240301u.rlog", path.c_str()), 0);
+    } else if (std::string(c.kind) == "fifo") {
+      ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+    } else {
+      dir.Write("Zor20240301u.rlog/inside", "");
+    }
+    const UsageFigures f = Read(dir.str(), Day(1), Day(2));
+    ASSERT_EQ(f.head.files.size(), 1u);
+    EXPECT_FALSE(f.head.files[0].read);
+    EXPECT_EQ(f.head.files[0].failure, c.reason);
+    EXPECT_TRUE(f.head.missingDays.empty());
+  }
 }
 
 }  // namespace
