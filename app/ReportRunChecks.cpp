@@ -36,8 +36,8 @@ void CReportRunChecks::CheckDefinition(const String& file, bool emptyFailsBoth) 
 bool CReportRunChecks::CheckPeriod(const CReportSwitches& args) {
   period_.Compute(args.LastDays(), args.LastHours(), args.From(), args.To(), args.Utc(), clock_);
   for (const CReportPeriod::Message& m : period_.Messages()) {
-    tell_(m.id, m.texts.empty() ? String() : m.texts[0],
-          m.texts.size() > 1 ? m.texts[1] : String(), 0);
+    tell_(m.id, m.texts.empty() ? String() : m.texts[0], m.texts.size() > 1 ? m.texts[1] : String(),
+          0);
   }
   if (period_.Status() != 0) {
     status_ = period_.Status();

@@ -408,8 +408,7 @@ int CheckReadableFolder(const std::string& path) {
   if (status.kind != FileKind::Directory) return ENOTDIR;
   // Opening the folder needs the right to read it; reaching "." inside it the right to search it.
   int fd = -1;
-  if (const int rc = files.Open(name + "/.", kOpenRead | kOpenDirectory, 0, fd); rc != 0)
-    return rc;
+  if (const int rc = files.Open(name + "/.", kOpenRead | kOpenDirectory, 0, fd); rc != 0) return rc;
   (void)files.Close(fd);
   return 0;
 }

@@ -3,8 +3,8 @@
 #include <new>
 
 #include "app/ReportRunChecks.h"
-#include "foundation/StatusCodes.h"
 #include "app/zorreport/LogFolderReporting.h"
+#include "foundation/StatusCodes.h"
 
 namespace zor {
 
@@ -15,11 +15,9 @@ CZorReportRun::CZorReportRun(const NameSource* names, CZorReportMessages& messag
 int CZorReportRun::Run(const CZorReportArgument& args) {
   status_ = 0;
   try {
-    CReportRunChecks checks(
-        [this](std::int32_t id, const String& text1, const String& text2, std::int32_t error) {
-          messages_.Show(id, error, text1, text2);
-        },
-        clock_);
+    CReportRunChecks checks([this](std::int32_t id, const String& text1, const String& text2,
+                                   std::int32_t error) { messages_.Show(id, error, text1, text2); },
+                            clock_);
     checks.CheckDefinition(args.DefinitionFile(), false);
     const bool periodRead = checks.CheckPeriod(args);
     status_ = checks.Status();

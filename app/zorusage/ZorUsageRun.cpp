@@ -95,11 +95,9 @@ int CZorUsageRun::Write(const CZorUsageArgument& args, const usage::UsageFigures
 
 int CZorUsageRun::Run(const CZorUsageArgument& args) {
   try {
-    CReportRunChecks checks(
-        [this](std::int32_t id, const String& text1, const String& text2, std::int32_t error) {
-          messages_.Show(id, error, text1, text2);
-        },
-        clock_);
+    CReportRunChecks checks([this](std::int32_t id, const String& text1, const String& text2,
+                                   std::int32_t error) { messages_.Show(id, error, text1, text2); },
+                            clock_);
     if (!checks.CheckPeriod(args)) return kCheckFailed;
     const bool fromServer = !args.ServerName().empty();
     String primary, standby;

@@ -71,7 +71,8 @@ TEST(ReportRunChecksTest, LogFoldersAreNamedInTheProcessLocale) {
   std::vector<std::int32_t> told;
   const FixedClock clock;
   CReportRunChecks checks(
-      [&told](std::int32_t id, const String&, const String&, std::int32_t) { told.push_back(id); }, clock);
+      [&told](std::int32_t id, const String&, const String&, std::int32_t) { told.push_back(id); },
+      clock);
   EXPECT_EQ(checks.CheckLogFolder(folder), folder);
   EXPECT_TRUE(told.empty());
   EXPECT_EQ(checks.CheckLogFolder(folder + u"x"), u"");
@@ -86,7 +87,11 @@ TEST(ReportRunChecksTest, ALogFolderThatIsNoFolderFailsTheRunNotTheSwitch) {
   const std::string file = dir.str() + "/file";
   const std::string fifo = dir.str() + "/fifo";
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-  { std::FILE* f = std::fopen(file.c_str(), "w"); ASSERT_NE(f, nullptr); std::fclose(f); }
+  {
+    std::FILE* f = std::fopen(file.c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    std::fclose(f);
+  }
   const struct {
     std::string folder;
     std::int32_t message;
@@ -99,11 +104,9 @@ TEST(ReportRunChecksTest, ALogFolderThatIsNoFolderFailsTheRunNotTheSwitch) {
   const FixedClock clock;
   for (const auto& c : cases) {
     std::vector<std::int32_t> told;
-    CReportRunChecks checks(
-        [&told](std::int32_t id, const String&, const String&, std::int32_t) {
-          told.push_back(id);
-        },
-        clock);
+    CReportRunChecks checks([&told](std::int32_t id, const String&, const String&,
+                                    std::int32_t) { told.push_back(id); },
+                            clock);
     EXPECT_EQ(checks.CheckLogFolder(FromUtf8(c.folder)), u"") << c.folder;
     EXPECT_EQ(told, std::vector<std::int32_t>{c.message}) << c.folder;
     EXPECT_EQ(checks.FailedExitStatus(), c.exit) << c.folder;

@@ -1,7 +1,7 @@
 // The file seam: its careful replacement, its refusal of what is not a regular file, and the fake
 // that fails the calls asked for.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
