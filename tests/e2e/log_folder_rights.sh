@@ -7,6 +7,7 @@
 #
 #   log_folder_rights.sh <bin dir> <demo name table dir> <source root>
 set -euo pipefail
+set -- "$(realpath "$1")" "$(realpath "$2")" "$(realpath "$3")"
 source "$(dirname "$0")/demo_world.sh" "$@"
 # Folders closed to their owner must be opened again before they can be removed.
 trap 'chmod -R u+rwX "$demo" 2>/dev/null || true; finish' EXIT
@@ -25,6 +26,7 @@ else
   as_user=()
   closed_mode=000 listed_mode=644 closed_file_mode=000
 fi
+echo "work folder: $demo"
 chmod 755 "$demo"
 if ! "${as_user[@]}" test -x "$bin/zorreport"; then
   echo "SKIP: the unprivileged user cannot reach the programs in $bin" >&2
@@ -86,11 +88,16 @@ run() {
       "-Xmlfile:$root/examples/usage-list.xml" -Readdirect "-Zorpath:$logs")
     ;;
   esac
-  status=0
-  (cd "$out" && "${as_user[@]}" env "HOME=$demo/home" "ZOR_REGISTRY_DIR=$demo/registry" TZ=UTC \
-    LC_ALL=C.UTF-8 timeout 60 "${args[@]}" "${period[@]}") >"$out/$program.out" \
-    2>"$out/$program.err" || status=$?
-  err=$(cat "$out/$program.err")
+  # A connection the loaded machine did not make in time is tried again: what is checked here
+  # is the folder, not the connecting.
+  for _ in 1 2 3; do
+    status=0
+    (cd "$out" && "${as_user[@]}" env "HOME=$demo/home" "ZOR_REGISTRY_DIR=$demo/registry" TZ=UTC \
+      LC_ALL=C.UTF-8 timeout 60 "${args[@]}" "${period[@]}") >"$out/$program.out" \
+      2>"$out/$program.err" || status=$?
+    err=$(cat "$out/$program.err")
+    grep -q "0x800706BA" <<<"$err" || break
+  done
 }
 
 # case | kind | status | what the message says (beside the folder's or the file's name)
