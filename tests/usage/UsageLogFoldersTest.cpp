@@ -86,6 +86,21 @@ TEST(UsageLogFolders, EightBitAndUtf16LogsGiveTheSamePage) {
   EXPECT_NE(wide.head.sha256, narrow.head.sha256);
 }
 
+// A UTF-16LE log whose last byte is the 0A of a line feed without its zero byte still ends its
+// last line there: the line is read, as from the whole file.
+TEST(UsageLogFolders, AnOddLengthUtf16LogEndsItsLastLineAtItsLastByte) {
+  test::TempDir dir;
+  const std::string bytes = Utf16(kLines);
+  ASSERT_EQ(bytes.substr(bytes.size() - 2), std::string("\n\0", 2));
+  dir.Write("whole/Zor20240301u.rlog", bytes);
+  dir.Write("odd/Zor20240301u.rlog", bytes.substr(0, bytes.size() - 1));
+  const UsageFigures odd = Read(dir.str() + "/odd", Day(1), Day(2));
+  EXPECT_EQ(odd.head.lines, 6u);
+  EXPECT_TRUE(odd.head.files.at(0).read);
+  const UsageFigures whole = Read(dir.str() + "/whole", Day(1), Day(2));
+  EXPECT_TRUE(UsageJson(WithoutInputs(odd)) == UsageJson(WithoutInputs(whole)));
+}
+
 TEST(UsageLogFolders, TheDaysFilesAreMergedByTimeAndMissingDaysAreNamed) {
   test::TempDir dir;
   // The short-named primary log and the standby log of one day, each in its own time order.
