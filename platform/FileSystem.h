@@ -79,6 +79,11 @@ class FileSystem {
   virtual int CreateUnique(std::string& pattern, unsigned mode, int& fd) = 0;
   // Gives a file opened with kOpenUnnamed the name path; EEXIST when the name is taken.
   virtual int LinkOpenFile(int fd, const std::string& path) = 0;
+  // Removes an empty folder.
+  virtual int RemoveDirectory(const std::string& path) = 0;
+  // Swaps two names in one step, whatever each is (file, folder, link); both must exist. EINVAL
+  // (or ENOSYS, EOPNOTSUPP) where the host's file system cannot.
+  virtual int Exchange(const std::string& first, const std::string& second) = 0;
 };
 
 // The file system the program uses: the host's, unless a test installed another.

@@ -206,8 +206,7 @@ UsageLine LineHead(CReportRecord& head, const CReportRecord::LeadingTexts& texts
 }
 
 bool NeedsRest(const UsageLine& line, std::int64_t from, std::int64_t end) {
-  return !line.user.empty() && line.timed && line.time >= from && line.time < end &&
-         !IsServerAction(line.action);
+  return !line.user.empty() && line.timed && line.time >= from && line.time < end;
 }
 
 void ReadRest(StringView rest, UsageLine& line, std::vector<UsageEntry>& items,

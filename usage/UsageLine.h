@@ -80,7 +80,8 @@ struct UsageLine {
   // The analysis reads these of BORROW and RETURN records only (the connection key has them).
   StringView domain;
   StringView computer;
-  // Behind the action; read only for records of the period that are no server event.
+  // Behind the action; read only for records of the period (a server event's item lists give
+  // issued counts).
   bool pool = false;
   StringView bundle;
   std::int32_t statusCode = 0;

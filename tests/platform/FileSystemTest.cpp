@@ -104,6 +104,23 @@ TEST_F(FileSystemTest, AFailureAtAnyCallOfAReplacementLeavesTheOldFile) {
   EXPECT_EQ(Slurp(path), "new");
 }
 
+TEST_F(FileSystemTest, ExchangeSwapsNamesOfAnyKindAndRemoveDirectoryOnlyEmptyFolders) {
+  FileSystem& files = SystemFileSystem();
+  dir_.Write("folder/table", "table");
+  dir_.Write("target", "target");
+  fs::create_symlink("target", dir_.path() / "link");
+  ASSERT_EQ(files.Exchange(Path("folder"), Path("link")), 0);
+  EXPECT_TRUE(fs::is_symlink(dir_.path() / "folder"));
+  EXPECT_EQ(Slurp(Path("link/table")), "table");
+  EXPECT_EQ(Slurp(Path("target")), "target");
+  EXPECT_EQ(files.Exchange(Path("folder"), Path("missing")), ENOENT);
+  EXPECT_EQ(files.RemoveDirectory(Path("link")), ENOTEMPTY);
+  EXPECT_EQ(files.RemoveDirectory(Path("folder")), ENOTDIR);  // a link, not followed
+  ASSERT_EQ(files.Remove(Path("link/table")), 0);
+  EXPECT_EQ(files.RemoveDirectory(Path("link")), 0);
+  EXPECT_FALSE(fs::exists(dir_.path() / "link"));
+}
+
 TEST_F(FileSystemTest, TheFakeFailsOnceOrFromACallOn) {
   FaultyFileSystem faulty(HostFileSystem());
   FileStatus status;
