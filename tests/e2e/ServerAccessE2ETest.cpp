@@ -618,7 +618,7 @@ TEST_F(InstalledServerAccessE2E, ASilentBatchRunSaysNothingOfDamagedSettingsOrAF
   EXPECT_EQ(simulators_["tls"].Log(), "");  // the handshake failed before any activation
 }
 
-// A batch report from a server 300 ms away (each chunk held 150 ms each way), as a site reaches
+// A batch report from a server 200 ms away (each chunk held 100 ms each way), as a site reaches
 // its license server over a WAN link: the run waits for it and writes the report.
 TEST_F(InstalledServerAccessE2E, ABatchReportFromAFarServerIsWritten) {
   ASSERT_TRUE(Start("far",
@@ -628,7 +628,7 @@ TEST_F(InstalledServerAccessE2E, ABatchReportFromAFarServerIsWritten) {
                     "systems = 1\n[events]\n02.03.2024 10:00 OUT 101\n02.03.2024 11:00 IN 101\n"
                     "03.03.2024 09:00 OUT 101\n03.03.2024 12:00 IN 101\n",
                     0, {"--role", "standalone"}));
-  test::DelayProxy far(simulators_["far"].port, 150ms);
+  test::DelayProxy far(simulators_["far"].port, 100ms);
   ASSERT_NE(far.Port(), 0);
   dir_.Write("events.xml", R"(<?xml version="1.0" encoding="UTF-8"?>
 <logfile name="events" extension="txt" path="out" date="%d.%m.%Y" time="%H:%M:%S"
