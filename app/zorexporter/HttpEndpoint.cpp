@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <new>
 
 namespace zor {
 namespace {
@@ -40,6 +41,8 @@ const char* Reason(int status) {
       return "Request Timeout";
     case 431:
       return "Request Header Fields Too Large";
+    case 503:
+      return "Service Unavailable";
     case 505:
       return "HTTP Version Not Supported";
     default:
@@ -279,7 +282,11 @@ void HttpEndpoint::Answer(Connection& connection) {
       const bool readable = head.method == "GET" || head.method == "HEAD";
       HttpAnswer answer;
       if (readable) {
-        answer = handler_(head);
+        try {
+          answer = handler_(head);
+        } catch (const std::bad_alloc&) {
+          answer = Refusal(503);  // out of memory for this answer; the endpoint goes on
+        }
       } else {
         answer = Refusal(405);
         answer.fields.emplace_back("Allow", "GET, HEAD");
