@@ -595,6 +595,27 @@ TEST_F(MonitoringE2E, FailoverAndBackReachTheServersOfTheFile) {
   EXPECT_NE(metrics.find(role), std::string::npos) << metrics;
 }
 
+// Only a standby that is not serving answers: the line says what a person should look at.
+TEST_F(MonitoringE2E, ALoneInactiveStandbySaysWhatToCheck) {
+  const int dead = UnusedPort();
+  const std::string scenario = std::string(kScenario) +
+                               "[failover]\nprimary = zorsrv01.invalid\nstandby = "
+                               "zorsrv02.invalid\nstandby-active = no\n";
+  const int standby = StartServer("standby", scenario, {"--role", "standby"});
+  ASSERT_NE(standby, 0);
+  WriteServerFileText("PAIRSRV", "127.0.0.1:" + std::to_string(dead),
+                      "127.0.0.1:" + std::to_string(standby), "127.0.0.1");
+  const Outcome o = Check({"-H", "PAIRSRV"});
+  EXPECT_EQ(o.status, 2) << o.out;
+  EXPECT_EQ(o.out,
+            "ZOR CRITICAL - PAIRSRV does not answer: only the standby server answered, and it is "
+            "not active: the primary did not answer. Check that the primary's license service "
+            "runs and is reachable, and that " +
+                dir_.str() +
+                "/data/SRV-PAIRSRV.QRV names the primary's address and port under [RdsServer] "
+                "(QAV 16.07)\n");
+}
+
 // Clients that hold connections open, send one byte a second, pipeline, use other methods or
 // send thousands of header fields, and five hundred at once: every scrape is still answered at
 // once, each of them gets its answer, and SIGTERM ends the exporter at once.
