@@ -525,11 +525,15 @@ TEST_F(MonitoringE2E, CheckWaitsForAFarServerAsLongAsItsTimeoutAllows) {
   far.Stall(false);
 }
 
-// A pair whose server file names the primary by address and port and the standby by a name this
-// computer cannot resolve (with its IP address): the primary is lost, the standby answers, the
-// primary comes back and is reached again, by zor-check and by zor-exporter, with the file as
-// the administrator wrote it.
-TEST_F(MonitoringE2E, FailoverAndBackReachTheServersOfTheFile) {
+// A pair whose server file names both servers by address and port, the standby also by a name
+// this computer cannot resolve (with its IP address); the servers name each other by such names:
+// the primary is lost, the standby answers, the primary comes back and is reached again, by
+// zor-check and by zor-exporter, with the file as the administrator wrote it.
+class PairE2E : public MonitoringE2E, public testing::WithParamInterface<bool> {};
+
+INSTANTIATE_TEST_SUITE_P(PartnerByNameOrAddress, PairE2E, testing::Bool());
+
+TEST_P(PairE2E, FailoverAndBackReachTheServersOfTheFile) {
   int primary = 0;
   int standby = 0;
   std::string scenario;
@@ -544,8 +548,10 @@ TEST_F(MonitoringE2E, FailoverAndBackReachTheServersOfTheFile) {
   }
   ASSERT_NE(standby, 0);
   const std::string primaryAddress = "127.0.0.1:" + std::to_string(primary);
-  WriteServerFileText("PAIRSRV", primaryAddress, "zorsrv02.invalid:" + std::to_string(standby),
-                      "127.0.0.1");
+  // By name: as an administrator who knows the names writes it; by address: as the demo does.
+  const std::string standbyAddress =
+      (GetParam() ? "zorsrv02.invalid:" : "127.0.0.1:") + std::to_string(standby);
+  WriteServerFileText("PAIRSRV", primaryAddress, standbyAddress, "127.0.0.1");
   const std::string written = ServerFileText("PAIRSRV");
   std::unique_ptr<ChildProcess> exporter;
   const int http = StartExporter(exporter, "PAIRSRV");
@@ -568,18 +574,14 @@ TEST_F(MonitoringE2E, FailoverAndBackReachTheServersOfTheFile) {
   EXPECT_EQ(ServerFileText("PAIRSRV"), written);
 
   processes_["primary"]->Kill();
-  // Reached at its IP address; named as the file names it.
-  checkUntil("ZOR OK - PAIRSRV answers at zorsrv02.invalid:" + std::to_string(standby) +
+  // Named as the file names it (a name that does not resolve is reached at its IP address).
+  checkUntil("ZOR OK - PAIRSRV answers at " + standbyAddress +
              " (standby, active) | 'time'=Ts;;;0;\n");
-  EXPECT_NE(ServerFileText("PAIRSRV").find("NetworkAddress=" + primaryAddress + "\n"),
-            std::string::npos)
-      << ServerFileText("PAIRSRV");
+  EXPECT_EQ(ServerFileText("PAIRSRV"), written);
 
   ASSERT_EQ(StartServer("primary-again", scenario, {"--role", "primary"}, primary), primary);
   checkUntil(onPrimary);
-  EXPECT_NE(ServerFileText("PAIRSRV").find("NetworkAddress=" + primaryAddress + "\n"),
-            std::string::npos)
-      << ServerFileText("PAIRSRV");
+  EXPECT_EQ(ServerFileText("PAIRSRV"), written);
 
   // The exporter, polling all along, sees the primary again too.
   const std::string up = "zor_up{server=\"PAIRSRV\"} 1";
@@ -593,6 +595,7 @@ TEST_F(MonitoringE2E, FailoverAndBackReachTheServersOfTheFile) {
   }
   EXPECT_NE(metrics.find(up), std::string::npos) << metrics;
   EXPECT_NE(metrics.find(role), std::string::npos) << metrics;
+  EXPECT_EQ(ServerFileText("PAIRSRV"), written);
 }
 
 // Only a standby that is not serving answers: the line says what a person should look at.
