@@ -400,6 +400,20 @@ TEST_F(MonitoringE2E, BadInputAndUnreachableOrGarbledServersAreUnknownWithAClear
   EXPECT_EQ(o.status, 3);
   EXPECT_EQ(o.out.substr(0, o.out.find('\n') + 1), "ZOR UNKNOWN - no server given (-H SERVER)\n");
 
+  o = Check({"-H", "127.0.0.1:99999"});
+  EXPECT_EQ(o.status, 3);
+  EXPECT_EQ(o.out.substr(0, o.out.find('\n') + 1),
+            "ZOR UNKNOWN - the server address '127.0.0.1:99999' has no port from 1 to 65535\n");
+
+  // A name with a line end and a "|" (its server file names a port nobody listens on) stays on
+  // one line, before any performance data.
+  WriteServerFileText("TWO\nLINES|X", "127.0.0.1:" + std::to_string(UnusedPort()), "", "");
+  o = Check({"-H", "TWO\nLINES|X", "-t", "5"});
+  EXPECT_EQ(o.status, 2) << o.out;
+  EXPECT_EQ(o.out.rfind("ZOR CRITICAL - TWO LINES/X does not answer: ", 0), 0u) << o.out;
+  EXPECT_EQ(Count(o.out, "\n"), 1u) << o.out;
+  EXPECT_EQ(Count(o.out, "|"), 0u) << o.out;
+
   // Nobody listens: the server check is critical, the others cannot tell.
   WriteServerFile("DEADSRV", UnusedPort());
   o = Check({"-H", "DEADSRV", "--check", "usage"});
