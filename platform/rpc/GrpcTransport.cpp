@@ -372,10 +372,11 @@ class GrpcActivator final : public IRemoteActivator {
     grpc::ChannelArguments arguments;
     arguments.SetInt(GRPC_ARG_USE_LOCAL_SUBCHANNEL_POOL, 1);
     // The transport bounds one attempt to connect (the handshake included) by its minimum
-    // back-off: that is the call's whole time, so a host a slow link away is waited for as long
-    // as the caller allows. A refused connection still fails at once.
+    // back-off: it outlasts the call's whole time, so a host a slow link away is waited for as
+    // long as the caller allows, and a host that never answers ends in the call's timeout. A
+    // refused connection still fails at once.
     const auto connectMs = std::clamp<std::chrono::milliseconds::rep>(
-        options_.deadline.count(), 100, std::numeric_limits<int>::max());
+        options_.deadline.count() + 1000, 100, std::numeric_limits<int>::max());
     arguments.SetInt(GRPC_ARG_INITIAL_RECONNECT_BACKOFF_MS, 100);
     arguments.SetInt(GRPC_ARG_MIN_RECONNECT_BACKOFF_MS, static_cast<int>(connectMs));
     arguments.SetInt(GRPC_ARG_MAX_RECONNECT_BACKOFF_MS, 1000);
