@@ -20,10 +20,29 @@ std::string Number(double value) {
   return out;
 }
 
+// A text from outside (a server or item name) on the one status line: a line end would start a
+// second line and a "|" would start the performance data, so both become harmless characters.
+std::string OneLine(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte == 0x7F) {
+      out += ' ';
+    } else if (c == '|') {
+      out += '/';
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
 std::string PerfLabel(std::string_view label) {
   std::string out = "'";
-  for (char c : label) {
+  for (char c : OneLine(label)) {
     if (c == '\'') out += '\'';  // a quote inside a label is written twice
+    if (c == '=') c = '_';       // "=" ends a label
     out += c;
   }
   return out + "'";
@@ -159,13 +178,19 @@ CheckResult UsageCheck(const ServerSnapshot& snapshot, const CheckRequest& reque
   for (const ItemSum& item : items) {
     used += item.used;
     limit += item.limit;
+    // Against a limit of 0 anything used is all there is and more: 100 %, and said so.
     const double share =
-        item.limit > 0 ? 100.0 * static_cast<double>(item.used) / static_cast<double>(item.limit)
-                       : 0.0;
+        item.limit > 0  ? 100.0 * static_cast<double>(item.used) / static_cast<double>(item.limit)
+        : item.used > 0 ? 100.0
+                        : 0.0;
     const double value = request.percent ? share : static_cast<double>(item.used);
     const CheckState state = StateOf(value, request);
-    std::string said =
-        item.name + ": " + std::to_string(item.used) + " of " + std::to_string(item.limit) + verb;
+    std::string said = item.name + ": " + std::to_string(item.used);
+    if (item.limit > 0) {
+      said += " of " + std::to_string(item.limit) + verb;
+    } else {
+      said += std::string(verb) + (borrow ? ", no borrowing allowed" : ", none licensed");
+    }
     if (request.percent) said += " (" + Number(share) + "%)";
     if (state != CheckState::Ok) alerts.emplace_back(state, said);
     if (static_cast<int>(state) > static_cast<int>(result.state)) result.state = state;
@@ -216,7 +241,7 @@ std::optional<CheckMode> ParseCheckMode(std::string_view word) {
 }
 
 std::string CheckResult::Line() const {
-  std::string line = std::string("ZOR ") + StateName(state) + " - " + text;
+  std::string line = std::string("ZOR ") + StateName(state) + " - " + OneLine(text);
   for (std::size_t i = 0; i < perfData.size(); ++i) line += (i == 0 ? " | " : " ") + perfData[i];
   return line;
 }

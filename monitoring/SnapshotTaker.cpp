@@ -21,23 +21,35 @@ constexpr std::int32_t kRolePrimary = 100;
 constexpr std::int32_t kRoleStandby = 201;
 
 void FailureText(ServerSnapshot& snapshot, std::int32_t status, const CMonitorManagerCL& manager,
-                 const String& serverName);
+                 const String& serverName, const String& serverFile);
 
 // The monitor's own message for the failure, on one line, with its number.
 void Fail(ServerSnapshot& snapshot, std::int32_t status, const CMonitorManagerCL& manager,
-          const String& serverName) {
+          const String& serverName, const String& serverFile = String()) {
   snapshot.up = false;
   snapshot.status = status;
   snapshot.failure = "out of memory";
   try {
-    FailureText(snapshot, status, manager, serverName);
+    FailureText(snapshot, status, manager, serverName, serverFile);
   } catch (const std::bad_alloc&) {
     // The status still tells the failure.
   }
 }
 
 void FailureText(ServerSnapshot& snapshot, std::int32_t status, const CMonitorManagerCL& manager,
-                 const String& serverName) {
+                 const String& serverName, const String& serverFile) {
+  if (status == kStatusNotActiveServer) {
+    // Only a standby that is not serving answered: what to look at is the primary, and the file
+    // that says where it is.
+    snapshot.failure =
+        "only the standby server answered, and it is not active: the primary did not answer. "
+        "Check that the primary's license service runs and is reachable" +
+        (serverFile.empty() ? std::string()
+                            : ", and that " + ToUtf8(serverFile) +
+                                  " names the primary's address and port under [RdsServer]") +
+        " (" + ToUtf8(CLicenseMessageBase::MessageNumber(status)) + ")";
+    return;
+  }
   CMonitorLicenseMessage message(manager.ResourceModule());
   message.Build(status, kCaptionServer, {serverName, std::nullopt, std::nullopt, std::nullopt});
   std::string text;
@@ -170,13 +182,14 @@ ServerSnapshot TakeSnapshot(CMonitorManagerCL& manager, const String& serverName
       CServerFile description(serverName);
       description.FindServerFile();
       const std::int32_t connected = server->ConnectServerFile(description);
+      const String serverFile = description.File().GetFullPath();
       if (connected != 0) {
-        Fail(snapshot, connected, manager, serverName);
+        Fail(snapshot, connected, manager, serverName, serverFile);
       } else {
         const MonitorIdentity self{manager.ApplicationName(), manager.ProgramVersion()};
         AskConnected(*server, names, self, snapshot);
         if (server->AbortState() != 0) {
-          Fail(snapshot, server->AbortState(), manager, serverName);
+          Fail(snapshot, server->AbortState(), manager, serverName, serverFile);
         } else {
           snapshot.up = true;
         }

@@ -52,7 +52,7 @@ std::string_view UpToNul(std::string_view bytes) {
   return bytes.substr(0, ::strnlen(bytes.data(), bytes.size()));
 }
 
-// The IP address to reach a record by when its name does not resolve, on the port its address
+// The IP address (or name) to reach a record by instead of its address, on the port its address
 // names: a server on another port is not reached on the default one.
 String WithPortOf(const String& ipAddress, const String& address) {
   String host;
@@ -1052,6 +1052,17 @@ void CRdsServer::WriteFailoverFile(const String& primary, const String* lastConn
   CServerFile::WriteServerFile(serverFilePath_, primary, lastConnected, partner, partnerIp);
 }
 
+String CRdsServer::FailoverAddress(const String& known, const String& name) const {
+  if (known.empty()) return name;
+  // The same server, or nothing said: the address known, with its port, stays.
+  if (name.empty() || CServerFile::SameServerName(known, name)) return known;
+  // A name that does not resolve here would lose the address (and port) that reaches the
+  // server; only a name this computer can reach replaces it.
+  if (!resolver_(name)) return known;
+  // Servers name each other plainly; the pair's port is the one the file was given.
+  return WithPortOf(name, known);
+}
+
 std::int32_t CRdsServer::RefreshFailover() {
   if (current_ == nullptr || !primary_ || !partner_) {
     SetStatus(kNoConnectionRecord, false, kStepCreate);
@@ -1065,10 +1076,11 @@ std::int32_t CRdsServer::RefreshFailover() {
   if (role == 201) {
     // The answering server is the standby; the name is its primary.
     if (!IsCurrentPartner()) std::swap(primary_, partner_);
-    if (!CServerFile::SameServerName(primary_->address, name)) {
+    const String address = FailoverAddress(primary_->address, name);
+    if (address != primary_->address) {
       primary_->Clear();
-      primary_->address = name;
-      WriteFailoverFile(name, &current_->address, partner_->address, partner_->ipAddress);
+      primary_->address = address;
+      WriteFailoverFile(address, &current_->address, partner_->address, partner_->ipAddress);
     }
   } else if (role < 1) {
     // No failover partner.
@@ -1082,15 +1094,15 @@ std::int32_t CRdsServer::RefreshFailover() {
     String ip;
     QueryText(3019, ip, 260);
     if (IsCurrentPartner()) std::swap(primary_, partner_);
-    const bool sameName = CServerFile::SameServerName(partner_->address, name);
-    if (!(sameName && EqualsNoCase(ip, partner_->ipAddress))) {
-      if (!sameName) {
+    // A failed or empty answer says nothing new: the IP address known stays.
+    if (ip.empty()) ip = partner_->ipAddress;
+    const String address = FailoverAddress(partner_->address, name);
+    if (address != partner_->address || !EqualsNoCase(ip, partner_->ipAddress)) {
+      if (address != partner_->address) {
         partner_->Clear();
-        partner_->address = name;
+        partner_->address = address;
       }
       partner_->ipAddress = ip;
-      // The partner's address as the record holds it: a plain name from the server keeps the
-      // port the record had.
       WriteFailoverFile(primary_->address, &current_->address, partner_->address, ip);
     }
   }

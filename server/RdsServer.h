@@ -151,6 +151,9 @@ class CRdsServer {
 
   // Asks a generation 3 server for its failover role and rewrites the server file to match.
   std::int32_t RefreshFailover();
+  // The address a connection record takes when its server is named `name` by the other one of
+  // the pair: `known` unless the name is another server that resolves on this computer.
+  String FailoverAddress(const String& known, const String& name) const;
 
   // State.
   std::uint32_t SessionId() const { return sessionId_; }

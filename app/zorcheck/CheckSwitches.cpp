@@ -28,6 +28,25 @@ bool ParseSeconds(const std::string& text, int& seconds) {
   return true;
 }
 
+// A server given as an address whose port is no port ("host:99999", "[::1]:0", ":47110"): the
+// command line is wrong, which is no verdict on any server.
+bool BadAddressPort(const std::string& server) {
+  std::size_t colon = std::string::npos;
+  if (!server.empty() && server.front() == '[') {
+    const auto close = server.find(']');
+    if (close != std::string::npos && close + 1 < server.size() && server[close + 1] == ':') {
+      colon = close + 1;
+    }
+  } else if (server.find(':') == server.rfind(':')) {
+    colon = server.find(':');
+  }
+  if (colon == std::string::npos) return false;
+  const std::string digits = server.substr(colon + 1);
+  if (digits.empty() || digits.find_first_not_of("0123456789") != std::string::npos) return false;
+  const bool noHost = colon == 0 || (server.front() == '[' && colon <= 2);
+  return noHost || digits.size() > 5 || std::stol(digits) < 1 || std::stol(digits) > 65535;
+}
+
 }  // namespace
 
 std::optional<CheckSwitches> ParseCheckSwitches(const std::vector<std::string>& arguments,
@@ -92,6 +111,10 @@ std::optional<CheckSwitches> ParseCheckSwitches(const std::vector<std::string>& 
   }
   if (switches.server.empty()) {
     error = "no server given (-H SERVER)";
+    return std::nullopt;
+  }
+  if (BadAddressPort(switches.server)) {
+    error = "the server address '" + switches.server + "' has no port from 1 to 65535";
     return std::nullopt;
   }
   if (switches.request.mode == monitoring::CheckMode::LicenseEnd) {

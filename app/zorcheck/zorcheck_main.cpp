@@ -24,6 +24,9 @@ namespace {
 using zor::monitoring::CheckResult;
 using zor::monitoring::CheckState;
 
+// How long past its time the check may take before it is ended from outside.
+constexpr int kWatchdogGraceSeconds = 2;
+
 int Print(const CheckResult& result) {
   const std::string line = result.Line() + "\n";
   std::fwrite(line.data(), 1, line.size(), stdout);
@@ -79,15 +82,26 @@ int main(int argc, char** argv) {
     return static_cast<int>(CheckState::Unknown);
   }
   try {
-    zor::platform::InstallGrpcTransport();
+    // The check's time is the transport's: a server a slow link away is waited for (connecting
+    // included) until the time is spent, and a server that has not answered by then does not
+    // answer.
+    const std::chrono::seconds timeout(switches->timeoutSeconds);
+    auto transport = zor::platform::TransportOptions::FromEnvironment();
+    transport.deadline = timeout;
+    transport.endBy = std::chrono::system_clock::now() + timeout;
+    zor::platform::InstallGrpcTransport(transport);
     zor::CMonitorManagerCL manager;
     CheckResult result;
     {
-      // Stopped before the verdict is printed, so that only one line is ever written.
-      const Watchdog watchdog(switches->timeoutSeconds,
-                              "ZOR UNKNOWN - no answer from " + switches->server + " within " +
-                                  std::to_string(switches->timeoutSeconds) +
-                                  (switches->timeoutSeconds == 1 ? " second\n" : " seconds\n"));
+      // Stopped before the verdict is printed, so that only one line is ever written. It only
+      // catches what hangs outside a server call, so it waits a little longer than the calls.
+      const Watchdog watchdog(
+          switches->timeoutSeconds + kWatchdogGraceSeconds,
+          zor::monitoring::UnknownResult("no answer from " + switches->server + " within " +
+                                         std::to_string(switches->timeoutSeconds) +
+                                         (switches->timeoutSeconds == 1 ? " second" : " seconds"))
+                  .Line() +
+              "\n");
       zor::CLITFile nameTable;
       zor::StartMonitoringProgram(manager, nameTable);
       const zor::CLITNameSource names(nameTable);

@@ -29,6 +29,19 @@ void MetricsPoller::Stop() {
   if (thread_.joinable()) thread_.join();
 }
 
+bool MetricsPoller::StopWithin(std::chrono::milliseconds limit) {
+  {
+    std::unique_lock lock(mutex_);
+    stopping_ = true;
+    wake_.notify_all();
+    if (thread_.joinable() && !wake_.wait_for(lock, limit, [this] { return finished_; })) {
+      return false;
+    }
+  }
+  if (thread_.joinable()) thread_.join();
+  return true;
+}
+
 std::shared_ptr<const MetricsPoller::Texts> MetricsPoller::Latest() const {
   std::lock_guard lock(mutex_);
   return latest_;
@@ -47,6 +60,13 @@ void MetricsPoller::Publish(const monitoring::ServerSnapshot& latest) {
 }
 
 void MetricsPoller::Run() {
+  RunPolls();
+  std::lock_guard lock(mutex_);
+  finished_ = true;
+  wake_.notify_all();
+}
+
+void MetricsPoller::RunPolls() {
   bool wasUp = false;
   bool first = true;
   for (;;) {

@@ -32,11 +32,15 @@ class MetricsPoller {
 
   void Start();
   void Stop();
+  // Stop(), but waits at most `limit` for a poll under way; false when it is still running (the
+  // caller then ends the process).
+  bool StopWithin(std::chrono::milliseconds limit);
   // The metrics of the last poll; before the first one ends, the server shows as down.
   std::shared_ptr<const Texts> Latest() const;
 
  private:
   void Run();
+  void RunPolls();
   void Publish(const monitoring::ServerSnapshot& latest);
 
   Poll poll_;
@@ -45,6 +49,7 @@ class MetricsPoller {
   mutable std::mutex mutex_;
   std::condition_variable wake_;
   bool stopping_ = false;
+  bool finished_ = false;  // Run() has returned
   std::shared_ptr<const Texts> latest_;
   std::optional<monitoring::ServerSnapshot> lastGood_;
   std::thread thread_;

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <future>
+#include <limits>
 #include <mutex>
 #include <optional>
 
@@ -44,6 +45,13 @@ HRESULT HresultFromStatus(const grpc::Status& status) {
   }
 }
 
+// The deadline of a call that starts now: its own time, but never past the options' end.
+std::chrono::system_clock::time_point CallDeadline(std::chrono::milliseconds deadline,
+                                                   std::chrono::system_clock::time_point endBy) {
+  const auto now = std::chrono::system_clock::now();
+  return endBy - now < deadline ? endBy : now + deadline;
+}
+
 std::string BytesOf(std::string_view text) {
   return std::string(text);
 }
@@ -60,18 +68,19 @@ bool ReadWholeFile(const std::string& path, std::string* content) {
 class GrpcProxy final : public ClientProxy {
  public:
   GrpcProxy(std::shared_ptr<grpc::Channel> channel, std::uint64_t handle,
-            std::chrono::milliseconds deadline, const Guid& interfaceId,
-            const SecurityBlanket& blanket)
+            std::chrono::milliseconds deadline, std::chrono::system_clock::time_point endBy,
+            const Guid& interfaceId, const SecurityBlanket& blanket)
       : ClientProxy(interfaceId, blanket),
         channel_(std::move(channel)),
         stub_(wire::ZorComponentHost::NewStub(channel_)),
         handle_(handle),
-        deadline_(deadline) {}
+        deadline_(deadline),
+        endBy_(endBy) {}
 
   ~GrpcProxy() override {
     DropReadAhead(true);
     grpc::ClientContext context;
-    context.set_deadline(std::chrono::system_clock::now() + std::min(deadline_, kReleaseDeadline));
+    context.set_deadline(CallDeadline(std::min(deadline_, kReleaseDeadline), endBy_));
     wire::ReleaseRequest request;
     request.set_handle(handle_);
     wire::ReleaseReply reply;
@@ -255,7 +264,7 @@ class GrpcProxy final : public ClientProxy {
     request.set_size(question.size);
     request.set_max_lines(question.maxLines);
     request.set_packed(true);
-    context->set_deadline(std::chrono::system_clock::now() + deadline_);
+    context->set_deadline(CallDeadline(deadline_, endBy_));
     auto reader = stub_->ReadReportLines(context.get(), request);
     wire::ReportLinesReply reply;
     LinesAnswer answer;
@@ -315,7 +324,7 @@ class GrpcProxy final : public ClientProxy {
                  const Request& request, Reply* reply) {
     SettleReadAhead();
     grpc::ClientContext context;
-    context.set_deadline(std::chrono::system_clock::now() + deadline_);
+    context.set_deadline(CallDeadline(deadline_, endBy_));
     return HresultFromStatus(((*stub_).*method)(&context, request, reply));
   }
 
@@ -323,6 +332,7 @@ class GrpcProxy final : public ClientProxy {
   std::unique_ptr<wire::ZorComponentHost::Stub> stub_;
   std::uint64_t handle_;
   std::chrono::milliseconds deadline_;
+  std::chrono::system_clock::time_point endBy_;
   std::mutex readAheadMutex_;
   std::optional<ReadAhead> readAhead_;
 };
@@ -361,8 +371,14 @@ class GrpcActivator final : public IRemoteActivator {
     }
     grpc::ChannelArguments arguments;
     arguments.SetInt(GRPC_ARG_USE_LOCAL_SUBCHANNEL_POOL, 1);
+    // The transport bounds one attempt to connect (the handshake included) by its minimum
+    // back-off: it outlasts the call's whole time, so a host a slow link away is waited for as
+    // long as the caller allows, and a host that never answers ends in the call's timeout. A
+    // refused connection still fails at once.
+    const auto connectMs = std::clamp<std::chrono::milliseconds::rep>(
+        options_.deadline.count() + 1000, 100, std::numeric_limits<int>::max());
     arguments.SetInt(GRPC_ARG_INITIAL_RECONNECT_BACKOFF_MS, 100);
-    arguments.SetInt(GRPC_ARG_MIN_RECONNECT_BACKOFF_MS, 100);
+    arguments.SetInt(GRPC_ARG_MIN_RECONNECT_BACKOFF_MS, static_cast<int>(connectMs));
     arguments.SetInt(GRPC_ARG_MAX_RECONNECT_BACKOFF_MS, 1000);
     if (tls && !options_.tlsServerName.empty()) {
       arguments.SetSslTargetNameOverride(options_.tlsServerName);
@@ -389,14 +405,15 @@ class GrpcActivator final : public IRemoteActivator {
     }
     wire::ActivateReply reply;
     grpc::ClientContext context;
-    context.set_deadline(std::chrono::system_clock::now() + options_.deadline);
+    context.set_deadline(CallDeadline(options_.deadline, options_.endBy));
     const grpc::Status status = stub->Activate(&context, request, &reply);
     WipeBytes(*request.mutable_password());
     const HRESULT transport = HresultFromStatus(status);
     if (transport != S_OK) return transport;
     if (!Succeeded(reply.hresult())) return reply.hresult();
     *object = std::make_shared<GrpcProxy>(std::move(channel), reply.handle(), options_.deadline,
-                                          interfaceId, ClientProxy::InitialBlanket(authInfo, tls));
+                                          options_.endBy, interfaceId,
+                                          ClientProxy::InitialBlanket(authInfo, tls));
     return reply.hresult();
   }
 

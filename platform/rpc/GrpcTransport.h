@@ -23,7 +23,11 @@ inline constexpr std::uint16_t kDefaultServerPort = 47110;
 inline constexpr std::chrono::milliseconds kDefaultCallDeadline{5000};
 
 struct TransportOptions {
+  // The time one call may take, connecting to the host included: a host a slow link away is
+  // waited for as long as this allows.
   std::chrono::milliseconds deadline = kDefaultCallDeadline;
+  // A point in time no call outlasts, whatever its own deadline (a check's whole time).
+  std::chrono::system_clock::time_point endBy = std::chrono::system_clock::time_point::max();
   // PEM file of the CA that signs the servers' certificates; non-empty turns TLS on.
   std::string tlsCaFile;
   // The name the server certificate must carry, when it is not the host name of the address.

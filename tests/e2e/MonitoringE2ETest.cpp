@@ -2,14 +2,20 @@
 // ports, in a settings store prepared by the built zor-setup. Every wait is bounded and every
 // started process is ended by the fixture.
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
+#include <poll.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -21,6 +27,7 @@
 #include <vector>
 
 #include "support/ChildProcess.h"
+#include "support/DelayProxy.h"
 #include "support/SimulatedServer.h"
 #include "support/TempDir.h"
 
@@ -87,6 +94,69 @@ std::string HttpGet(int port, const std::string& path, const std::string& accept
   }
   if (fd >= 0) ::close(fd);
   return response;
+}
+
+// A loopback TCP connection to the port (IPv4 or IPv6), or -1.
+int Connect(int port, bool v6 = false) {
+  const int fd = ::socket(v6 ? AF_INET6 : AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return -1;
+  int connected = -1;
+  if (v6) {
+    sockaddr_in6 address{};
+    address.sin6_family = AF_INET6;
+    address.sin6_port = htons(static_cast<std::uint16_t>(port));
+    address.sin6_addr = in6addr_loopback;
+    connected = ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+  } else {
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<std::uint16_t>(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    connected = ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+  }
+  if (connected != 0) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+// Sends the bytes as they are and reads what comes back until the server closes or `limit`
+// passes; the connection is then closed.
+std::string Exchange(int port, const std::string& bytes, std::chrono::milliseconds limit = 5s,
+                     bool v6 = false) {
+  const int fd = Connect(port, v6);
+  if (fd < 0) return "(no connection)";
+  std::size_t sent = 0;
+  while (sent < bytes.size()) {
+    const ssize_t n = ::send(fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
+    if (n <= 0) break;
+    sent += static_cast<std::size_t>(n);
+  }
+  std::string response;
+  const auto end = std::chrono::steady_clock::now() + limit;
+  for (;;) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        end - std::chrono::steady_clock::now());
+    pollfd p{fd, POLLIN, 0};
+    if (left.count() <= 0 || ::poll(&p, 1, static_cast<int>(left.count())) <= 0) break;
+    char chunk[16384];
+    const ssize_t n = ::read(fd, chunk, sizeof chunk);
+    if (n <= 0) break;
+    response.append(chunk, static_cast<std::size_t>(n));
+  }
+  ::close(fd);
+  return response;
+}
+
+// The numbers of the status lines of the responses in `text`, in order.
+std::vector<int> Statuses(const std::string& text) {
+  std::vector<int> statuses;
+  for (auto at = text.find("HTTP/1.1 "); at != std::string::npos;
+       at = text.find("HTTP/1.1 ", at + 1)) {
+    statuses.push_back(std::atoi(text.c_str() + at + 9));
+  }
+  return statuses;
 }
 
 // Resident memory of a process in kB.
@@ -192,6 +262,42 @@ class MonitoringE2E : public testing::Test {
     zor::test::WriteServerFile(dir_, name, port, partnerPort);
   }
 
+  // The server file of `name` as an administrator writes it, addresses as given.
+  void WriteServerFileText(const std::string& name, const std::string& primary,
+                           const std::string& partner, const std::string& partnerIp) {
+    const std::string text = "[RdsServer]\r\nNetworkAddress=" + primary +
+                             "\r\n[ZorPartner]\r\nNetworkAddress=" + partner +
+                             "\r\nIPAddress=" + partnerIp +
+                             "\r\n[LastConnected]\r\nNetworkAddress=" + primary + "\r\n";
+    std::string bytes = "\xFF\xFE";
+    for (char c : text) {
+      bytes.push_back(c);
+      bytes.push_back('\0');
+    }
+    dir_.Write("data/SRV-" + name + ".QRV", bytes);
+  }
+  // The server file's text (ASCII out of UTF-16LE).
+  std::string ServerFileText(const std::string& name) const {
+    std::string text;
+    for (const std::string& line : zor::test::Utf16Lines(
+             zor::test::TempDir::Read(dir_.path() / "data" / ("SRV-" + name + ".QRV")))) {
+      text += line + "\n";
+    }
+    return text;
+  }
+
+  // zor-exporter for the server, polling every second; its HTTP port (0 when it did not start).
+  int StartExporter(std::unique_ptr<ChildProcess>& exporter, const std::string& server,
+                    std::vector<std::string> more = {}) {
+    std::vector<std::string> arguments{
+        "-H", server, "--port", "0", "--poll-period", "1", "--min-poll-period", "1"};
+    arguments.insert(arguments.end(), more.begin(), more.end());
+    exporter = std::make_unique<ChildProcess>(BuiltProgram("zor-exporter"), arguments,
+                                              dir_.path() / "exporter.err");
+    const auto line = exporter->WaitForLine("listening on ", kProcessTimeout);
+    return line ? std::stoi(line->substr(line->rfind(':') + 1)) : 0;
+  }
+
   Outcome Check(std::vector<std::string> arguments) {
     ChildProcess check(BuiltProgram("zor-check"), arguments, dir_.path() / "check.err");
     Outcome o;
@@ -294,6 +400,20 @@ TEST_F(MonitoringE2E, BadInputAndUnreachableOrGarbledServersAreUnknownWithAClear
   EXPECT_EQ(o.status, 3);
   EXPECT_EQ(o.out.substr(0, o.out.find('\n') + 1), "ZOR UNKNOWN - no server given (-H SERVER)\n");
 
+  o = Check({"-H", "127.0.0.1:99999"});
+  EXPECT_EQ(o.status, 3);
+  EXPECT_EQ(o.out.substr(0, o.out.find('\n') + 1),
+            "ZOR UNKNOWN - the server address '127.0.0.1:99999' has no port from 1 to 65535\n");
+
+  // A name with a line end and a "|" (its server file names a port nobody listens on) stays on
+  // one line, before any performance data.
+  WriteServerFileText("TWO\nLINES|X", "127.0.0.1:" + std::to_string(UnusedPort()), "", "");
+  o = Check({"-H", "TWO\nLINES|X", "-t", "5"});
+  EXPECT_EQ(o.status, 2) << o.out;
+  EXPECT_EQ(o.out.rfind("ZOR CRITICAL - TWO LINES/X does not answer: ", 0), 0u) << o.out;
+  EXPECT_EQ(Count(o.out, "\n"), 1u) << o.out;
+  EXPECT_EQ(Count(o.out, "|"), 0u) << o.out;
+
   // Nobody listens: the server check is critical, the others cannot tell.
   WriteServerFile("DEADSRV", UnusedPort());
   o = Check({"-H", "DEADSRV", "--check", "usage"});
@@ -335,9 +455,23 @@ TEST_F(MonitoringE2E, ASlowServerEndsInItsOwnTimeout) {
   const int port = StartServer("SLOWSRV", scenario, {"--role", "standalone"});
   ASSERT_NE(port, 0);
   WriteServerFile("SLOWSRV", port);
-  const Outcome o = Check({"-H", "SLOWSRV", "-t", "1"});
-  EXPECT_EQ(o.status, 3);
-  EXPECT_EQ(o.out, "ZOR UNKNOWN - no answer from SLOWSRV within 1 second\n");
+  // A server that has not answered when the time is up does not answer: the server check is
+  // critical, the others cannot tell. Either way the check ends with its time.
+  for (const bool serverCheck : {true, false}) {
+    const auto start = std::chrono::steady_clock::now();
+    const Outcome o = serverCheck ? Check({"-H", "SLOWSRV", "-t", "1"})
+                                  : Check({"-H", "SLOWSRV", "-t", "1", "--check", "usage"});
+    const auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_EQ(o.status, serverCheck ? 2 : 3) << o.out;
+    EXPECT_EQ(o.out.rfind(serverCheck ? "ZOR CRITICAL - SLOWSRV does not answer: "
+                                      : "ZOR UNKNOWN - SLOWSRV does not answer: ",
+                          0),
+              0u)
+        << o.out;
+    EXPECT_EQ(Count(o.out, "\n"), 1u) << o.out;
+    EXPECT_GE(took, 1s);
+    EXPECT_LT(took, 3s);
+  }
   EXPECT_NE(ServerLog("SLOWSRV").find("delaying operation="), std::string::npos);
 }
 
@@ -376,6 +510,293 @@ TEST_F(MonitoringE2E, FailoverPairReportsTheActiveMember) {
   }
   EXPECT_EQ(o.status, 0) << o.out;
   EXPECT_EQ(WithoutTime(o.out), expected);
+}
+
+// A server 200 ms away (each chunk held 100 ms each way) is waited for as long as -t allows and
+// answers; one whose link stalls is CRITICAL only once -t has passed.
+TEST_F(MonitoringE2E, CheckWaitsForAFarServerAsLongAsItsTimeoutAllows) {
+  const int port = StartServer("FARSRV", kScenario, {"--role", "standalone"});
+  ASSERT_NE(port, 0);
+  zor::test::DelayProxy far(port, 100ms);
+  ASSERT_NE(far.Port(), 0);
+  WriteServerFile("FARSRV", far.Port());
+
+  auto start = std::chrono::steady_clock::now();
+  Outcome o = Check({"-H", "FARSRV", "-t", "30", "--check", "usage", "--item", "module:2"});
+  auto took = std::chrono::steady_clock::now() - start;
+  EXPECT_EQ(o.status, 0) << o.out;
+  EXPECT_EQ(o.out, "ZOR OK - <Module 2>: 4 of 4 in use | '<Module 2>'=4;;;0;4\n");
+  EXPECT_GT(took, 1s) << "the proxy did not hold the traffic";
+
+  far.Stall(true);
+  start = std::chrono::steady_clock::now();
+  o = Check({"-H", "FARSRV", "-t", "2"});
+  took = std::chrono::steady_clock::now() - start;
+  EXPECT_EQ(o.status, 2) << o.out;
+  EXPECT_EQ(o.out.rfind("ZOR CRITICAL - FARSRV does not answer: ", 0), 0u) << o.out;
+  EXPECT_GE(took, 2s);
+  EXPECT_LT(took, 4s);
+  far.Stall(false);
+}
+
+// A pair whose server file names both servers by address and port, the standby also by a name
+// this computer cannot resolve (with its IP address); the servers name each other by such names:
+// the primary is lost, the standby answers, the primary comes back and is reached again, by
+// zor-check and by zor-exporter, with the file as the administrator wrote it.
+class PairE2E : public MonitoringE2E, public testing::WithParamInterface<bool> {};
+
+INSTANTIATE_TEST_SUITE_P(PartnerByNameOrAddress, PairE2E, testing::Bool());
+
+TEST_P(PairE2E, FailoverAndBackReachTheServersOfTheFile) {
+  int primary = 0;
+  int standby = 0;
+  std::string scenario;
+  for (int attempt = 0; attempt < 3 && standby == 0; ++attempt) {
+    const std::string first = std::to_string(UnusedPort());
+    scenario = std::string(kScenario) +
+               "[failover]\nprimary = zorsrv01.invalid\nstandby = zorsrv02.invalid\n"
+               "standby-ip = 127.0.0.1\nprimary-address = 127.0.0.1:" +
+               first + "\nstandby-active = auto\n";
+    primary = StartServer("primary", scenario, {"--role", "primary"}, std::stoi(first));
+    if (primary != 0) standby = StartServer("standby", scenario, {"--role", "standby"});
+  }
+  ASSERT_NE(standby, 0);
+  const std::string primaryAddress = "127.0.0.1:" + std::to_string(primary);
+  // By name: as an administrator who knows the names writes it; by address: as the demo does.
+  const std::string standbyAddress =
+      (GetParam() ? "zorsrv02.invalid:" : "127.0.0.1:") + std::to_string(standby);
+  WriteServerFileText("PAIRSRV", primaryAddress, standbyAddress, "127.0.0.1");
+  const std::string written = ServerFileText("PAIRSRV");
+  std::unique_ptr<ChildProcess> exporter;
+  const int http = StartExporter(exporter, "PAIRSRV");
+  ASSERT_NE(http, 0) << exporter->ErrorOutput();
+
+  // Until the check says `expected` (the standby looks for its primary once a second).
+  auto checkUntil = [&](const std::string& expected) {
+    Outcome o;
+    for (int attempt = 0; attempt < 40; ++attempt) {
+      o = Check({"-H", "PAIRSRV"});
+      if (WithoutTime(o.out) == expected) break;
+      std::this_thread::sleep_for(250ms);
+    }
+    EXPECT_EQ(o.status, 0) << o.out;
+    EXPECT_EQ(WithoutTime(o.out), expected);
+  };
+  const std::string onPrimary =
+      "ZOR OK - PAIRSRV answers at " + primaryAddress + " (primary, active) | 'time'=Ts;;;0;\n";
+  checkUntil(onPrimary);
+  EXPECT_EQ(ServerFileText("PAIRSRV"), written);
+
+  processes_["primary"]->Kill();
+  // Named as the file names it (a name that does not resolve is reached at its IP address).
+  checkUntil("ZOR OK - PAIRSRV answers at " + standbyAddress +
+             " (standby, active) | 'time'=Ts;;;0;\n");
+  EXPECT_EQ(ServerFileText("PAIRSRV"), written);
+
+  ASSERT_EQ(StartServer("primary-again", scenario, {"--role", "primary"}, primary), primary);
+  checkUntil(onPrimary);
+  EXPECT_EQ(ServerFileText("PAIRSRV"), written);
+
+  // The exporter, polling all along, sees the primary again too.
+  const std::string up = "zor_up{server=\"PAIRSRV\"} 1";
+  const std::string role =
+      "zor_server_role{server=\"PAIRSRV\",role=\"primary\",address=\"" + primaryAddress + "\"} 1";
+  std::string metrics;
+  for (int i = 0; i < 100; ++i) {
+    metrics = HttpGet(http, "/metrics");
+    if (metrics.find(up) != std::string::npos && metrics.find(role) != std::string::npos) break;
+    std::this_thread::sleep_for(100ms);
+  }
+  EXPECT_NE(metrics.find(up), std::string::npos) << metrics;
+  EXPECT_NE(metrics.find(role), std::string::npos) << metrics;
+  EXPECT_EQ(ServerFileText("PAIRSRV"), written);
+}
+
+// Only a standby that is not serving answers: the line says what a person should look at.
+TEST_F(MonitoringE2E, ALoneInactiveStandbySaysWhatToCheck) {
+  const int dead = UnusedPort();
+  const std::string scenario = std::string(kScenario) +
+                               "[failover]\nprimary = zorsrv01.invalid\nstandby = "
+                               "zorsrv02.invalid\nstandby-active = no\n";
+  const int standby = StartServer("standby", scenario, {"--role", "standby"});
+  ASSERT_NE(standby, 0);
+  WriteServerFileText("PAIRSRV", "127.0.0.1:" + std::to_string(dead),
+                      "127.0.0.1:" + std::to_string(standby), "127.0.0.1");
+  const Outcome o = Check({"-H", "PAIRSRV"});
+  EXPECT_EQ(o.status, 2) << o.out;
+  EXPECT_EQ(o.out,
+            "ZOR CRITICAL - PAIRSRV does not answer: only the standby server answered, and it is "
+            "not active: the primary did not answer. Check that the primary's license service "
+            "runs and is reachable, and that " +
+                dir_.str() +
+                "/data/SRV-PAIRSRV.QRV names the primary's address and port under [RdsServer] "
+                "(QAV 16.07)\n");
+}
+
+// Clients that hold connections open, send one byte a second, pipeline, use other methods or
+// send thousands of header fields, and five hundred at once: every scrape is still answered at
+// once, each of them gets its answer, and SIGTERM ends the exporter at once.
+TEST_F(MonitoringE2E, ExporterAnswersScrapesWhateverTheOtherClientsDo) {
+  rlimit limit{};
+  ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &limit), 0);
+  limit.rlim_cur = std::min<rlim_t>(limit.rlim_max, 4096);
+  ::setrlimit(RLIMIT_NOFILE, &limit);
+  const int port = StartServer("MONSRV", kScenario, {"--role", "standalone"});
+  ASSERT_NE(port, 0);
+  WriteServerFile("MONSRV", port);
+  std::unique_ptr<ChildProcess> exporter;
+  const int http = StartExporter(exporter, "MONSRV");
+  ASSERT_NE(http, 0) << exporter->ErrorOutput();
+  const std::string scrape =
+      "GET /metrics HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n";
+
+  // 200 slow clients, each sending its request one byte a second.
+  std::vector<int> slow;
+  for (int i = 0; i < 200; ++i) {
+    const int fd = Connect(http);
+    ASSERT_GE(fd, 0);
+    slow.push_back(fd);
+  }
+  std::atomic<bool> stop{false};
+  std::thread trickle([&] {
+    for (std::size_t k = 0; k < scrape.size() && !stop; ++k) {
+      for (const int fd : slow) (void)::send(fd, &scrape[k], 1, MSG_NOSIGNAL | MSG_DONTWAIT);
+      for (int t = 0; t < 10 && !stop; ++t) std::this_thread::sleep_for(100ms);
+    }
+  });
+  for (int i = 0; i < 6; ++i) {
+    const auto start = std::chrono::steady_clock::now();
+    const std::string got = Exchange(http, scrape, 3s);
+    EXPECT_EQ(Statuses(got), std::vector<int>{200}) << got.substr(0, 300);
+    EXPECT_NE(got.find("zor_up{server=\"MONSRV\"}"), std::string::npos);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 1s);
+    std::this_thread::sleep_for(200ms);
+  }
+
+  // Two requests in one go are answered in order.
+  std::string got = Exchange(http,
+                             "GET /metrics HTTP/1.1\r\nHost: x\r\n\r\n"
+                             "GET / HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
+  EXPECT_EQ(Statuses(got), (std::vector<int>{200, 200})) << got.substr(0, 300);
+  EXPECT_NE(got.find("the metrics are at /metrics"), std::string::npos);
+  got = Exchange(http, "HEAD /metrics HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
+  EXPECT_EQ(Statuses(got), std::vector<int>{200});
+  EXPECT_EQ(got.find("zor_up"), std::string::npos) << got;
+  EXPECT_EQ(Statuses(Exchange(http, "GET /nothing HTTP/1.1\r\nConnection: close\r\n\r\n")),
+            std::vector<int>{404});
+
+  // Other methods, header fields past the limits, and heads that are no HTTP/1.x.
+  for (const char* method : {"POST", "PUT", "DELETE", "PATCH"}) {
+    got = Exchange(http, std::string(method) +
+                             " /metrics HTTP/1.1\r\nHost: x\r\nContent-Length: 3\r\n\r\nabc");
+    EXPECT_EQ(Statuses(got), std::vector<int>{405}) << method << ": " << got;
+    EXPECT_NE(got.find("\r\nAllow: GET, HEAD\r\n"), std::string::npos) << got;
+  }
+  const auto fields = [](int count, const std::string& field) {
+    std::string request = "GET /metrics HTTP/1.1\r\n";
+    for (int i = 0; i < count; ++i) request += field;
+    return request + "Connection: close\r\n\r\n";
+  };
+  EXPECT_EQ(Statuses(Exchange(http, fields(10000, "X-Field: value\r\n"))), std::vector<int>{431});
+  EXPECT_EQ(Statuses(Exchange(http, fields(120, "A: b\r\n"))), std::vector<int>{431});
+  EXPECT_EQ(Statuses(Exchange(http, fields(60, "A: b\r\n"))), std::vector<int>{200});
+  EXPECT_EQ(Statuses(Exchange(http, "GET /metrics HTTP/2.0\r\n\r\n")), std::vector<int>{505});
+  EXPECT_EQ(Statuses(Exchange(http, "GET /metrics\r\n\r\n")), std::vector<int>{400});
+  EXPECT_EQ(Statuses(Exchange(http, "GET /metrics HTTP/1.1\r\nBad Field: x\r\n\r\n")),
+            std::vector<int>{400});
+
+  // Five hundred clients at once, each answered.
+  std::vector<int> crowd;
+  for (int i = 0; i < 500; ++i) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<std::uint16_t>(http));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_GE(fd, 0);
+    const int r = ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    ASSERT_TRUE(r == 0 || errno == EINPROGRESS) << std::strerror(errno);
+    crowd.push_back(fd);
+  }
+  std::vector<std::string> answers(crowd.size());
+  std::vector<bool> sent(crowd.size(), false), ended(crowd.size(), false);
+  const auto crowdEnd = std::chrono::steady_clock::now() + 15s;
+  std::size_t open = crowd.size();
+  while (open > 0 && std::chrono::steady_clock::now() < crowdEnd) {
+    std::vector<pollfd> fds;
+    for (std::size_t i = 0; i < crowd.size(); ++i) {
+      fds.push_back(
+          pollfd{ended[i] ? -1 : crowd[i], static_cast<short>(sent[i] ? POLLIN : POLLOUT), 0});
+    }
+    if (::poll(fds.data(), fds.size(), 200) <= 0) continue;
+    for (std::size_t i = 0; i < crowd.size(); ++i) {
+      if (ended[i] || fds[i].revents == 0) continue;
+      if (!sent[i]) {
+        sent[i] = ::send(crowd[i], scrape.data(), scrape.size(), MSG_NOSIGNAL) ==
+                  static_cast<ssize_t>(scrape.size());
+        if (!sent[i]) ended[i] = true, --open;
+        continue;
+      }
+      char chunk[16384];
+      const ssize_t n = ::read(crowd[i], chunk, sizeof chunk);
+      if (n > 0) {
+        answers[i].append(chunk, static_cast<std::size_t>(n));
+      } else if (n == 0 || errno != EAGAIN) {
+        ended[i] = true;
+        --open;
+      }
+    }
+  }
+  int answered = 0;
+  for (std::size_t i = 0; i < crowd.size(); ++i) {
+    answered += Statuses(answers[i]) == std::vector<int>{200};
+    ::close(crowd[i]);
+  }
+  EXPECT_EQ(answered, 500);
+
+  // The slow clients are still there; the end does not wait for them.
+  const auto stopping = std::chrono::steady_clock::now();
+  exporter->Signal(SIGTERM);
+  EXPECT_EQ(exporter->Finish(kProcessTimeout), 0) << exporter->ErrorOutput();
+  EXPECT_LT(std::chrono::steady_clock::now() - stopping, 1500ms);
+  stop = true;
+  trickle.join();
+  for (const int fd : slow) ::close(fd);
+}
+
+// The exporter's address is its own: a second one on the same port ends with 2, and an IPv6
+// address is said in brackets.
+TEST_F(MonitoringE2E, ExporterListensAloneAndSaysWhere) {
+  const int port = StartServer("MONSRV", kScenario, {"--role", "standalone"});
+  ASSERT_NE(port, 0);
+  WriteServerFile("MONSRV", port);
+  std::unique_ptr<ChildProcess> first;
+  const int http = StartExporter(first, "MONSRV");
+  ASSERT_NE(http, 0) << first->ErrorOutput();
+  ChildProcess second(BuiltProgram("zor-exporter"),
+                      {"-H", "MONSRV", "--port", std::to_string(http)}, dir_.path() / "second.err");
+  EXPECT_EQ(second.Finish(kProcessTimeout), 2);
+  EXPECT_NE(second.ErrorOutput().find("cannot listen on 127.0.0.1 port " + std::to_string(http)),
+            std::string::npos)
+      << second.ErrorOutput();
+  EXPECT_EQ(Statuses(HttpGet(http, "/")), std::vector<int>{200});
+
+  const int v6 = ::socket(AF_INET6, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in6 loopback{};
+  loopback.sin6_family = AF_INET6;
+  loopback.sin6_addr = in6addr_loopback;
+  const bool hasV6 =
+      v6 >= 0 && ::bind(v6, reinterpret_cast<sockaddr*>(&loopback), sizeof loopback) == 0;
+  if (v6 >= 0) ::close(v6);
+  if (!hasV6) GTEST_SKIP() << "no IPv6 loopback on this machine";
+  ChildProcess onV6(BuiltProgram("zor-exporter"),
+                    {"-H", "MONSRV", "--listen", "::1", "--port", "0"}, dir_.path() / "v6.err");
+  const auto line = onV6.WaitForLine("listening on ", kProcessTimeout);
+  ASSERT_TRUE(line) << onV6.ErrorOutput();
+  ASSERT_EQ(line->rfind("listening on [::1]:", 0), 0u) << *line;
+  const int v6Port = std::stoi(line->substr(line->rfind(':') + 1));
+  EXPECT_EQ(Statuses(Exchange(v6Port, "GET / HTTP/1.1\r\nConnection: close\r\n\r\n", 5s, true)),
+            std::vector<int>{200});
 }
 
 TEST_F(MonitoringE2E, ExporterUnderManyScrapesAsksOnlyOnItsPeriodAndKeepsItsMemory) {

@@ -35,6 +35,7 @@
 #include "server/ServerFile.h"
 #include "server/TransferText.h"
 #include "support/ChildProcess.h"
+#include "support/DelayProxy.h"
 #include "support/ScopedInstallDirectories.h"
 #include "support/ScriptedUserInteraction.h"
 #include "support/TempDir.h"
@@ -615,6 +616,49 @@ TEST_F(InstalledServerAccessE2E, ASilentBatchRunSaysNothingOfDamagedSettingsOrAF
   EXPECT_EQ(run(true, silentOutput), 1);
   EXPECT_EQ(silentOutput, "");
   EXPECT_EQ(simulators_["tls"].Log(), "");  // the handshake failed before any activation
+}
+
+// A batch report from a server 200 ms away (each chunk held 100 ms each way), as a site reaches
+// its license server over a WAN link: the run waits for it and writes the report.
+TEST_F(InstalledServerAccessE2E, ABatchReportFromAFarServerIsWritten) {
+  ASSERT_TRUE(Start("far",
+                    "[server]\nname = FARSRV\nserial = 4711\n[packet 1]\nname = Office\n"
+                    "system 1 = total 5\n[client 101]\ncomputer = PC-101\nuser = anna\n"
+                    "domain = CORP\nprogram = Design\nlogin = 04.03.2024 08:00\npacket = 1\n"
+                    "systems = 1\n[events]\n02.03.2024 10:00 OUT 101\n02.03.2024 11:00 IN 101\n"
+                    "03.03.2024 09:00 OUT 101\n03.03.2024 12:00 IN 101\n",
+                    0, {"--role", "standalone"}));
+  test::DelayProxy far(simulators_["far"].port, 100ms);
+  ASSERT_NE(far.Port(), 0);
+  dir_.Write("events.xml", R"(<?xml version="1.0" encoding="UTF-8"?>
+<logfile name="events" extension="txt" path="out" date="%d.%m.%Y" time="%H:%M:%S"
+         separator="semicolon">
+  <list>
+    <datetime header="Time"/>
+    <username header="User"/>
+    <action header="Action"/>
+  </list>
+</logfile>
+)");
+  const std::string command =
+      "cd " + test::ShellQuote(dir_.str()) + " && TZ=UTC LC_ALL=C.UTF-8 timeout 60 " +
+      test::ShellQuote(BuiltProgram("zormonitor").string()) +
+      " -createreport -Lang:1033 -Servername:" + far.Address() +
+      " -Xmlfile:events.xml -From:01.03.2024 '-To:05.03.2024 23:59:59' -Timezone:UTC >" +
+      test::ShellQuote(dir_.str() + "/monitor.out") + " 2>&1";
+  const auto start = std::chrono::steady_clock::now();
+  const int status = test::RunShell(command);
+  const auto took = std::chrono::steady_clock::now() - start;
+  EXPECT_EQ(status, 0) << test::TempDir::Read(dir_.path() / "monitor.out");
+  EXPECT_GT(took, 1s) << "the proxy did not hold the traffic";
+  EXPECT_GT(far.Connections(), 0);
+  const std::string report = test::TempDir::Read(dir_.path() / "out" / "events.txt");
+  std::string ascii;
+  for (char c : report) {
+    if (c != '\0') ascii += c;
+  }
+  EXPECT_NE(ascii.find("anna"), std::string::npos) << ascii;
+  EXPECT_NE(simulators_["far"].Log().find("logoff"), std::string::npos);
 }
 
 TEST_F(InstalledServerAccessE2E, StandbyNotActiveAnswers1607UntilThePrimaryIsBack) {

@@ -105,6 +105,42 @@ TEST(CheckEvaluationTest, AServerThatDoesNotAnswer) {
   }
 }
 
+// Names come from the command line and the server: whatever they hold, the verdict stays one
+// status line whose performance data starts at the one "|".
+TEST(CheckEvaluationTest, NamesCannotBreakTheLineOrThePerformanceData) {
+  ServerSnapshot s = Sample();
+  s.serverName = "ZOR\nSRV|01\r";
+  s.items = {{true, 1001, "CAD|x='1'\n", 1, "Office", false, 6, 8, 1, 2}};
+  const std::string server = Check({}, s).Line();
+  EXPECT_EQ(
+      server,
+      "ZOR OK - ZOR SRV/01  answers at 127.0.0.1:47110 (primary, active) | 'time'=0.250s;;;0;");
+  EXPECT_EQ(Check({"--check", "usage"}, s).Line(),
+            "ZOR OK - CAD/x='1' : 6 of 8 in use | 'CAD/x_''1'' '=6;;;0;8");
+  s.up = false;
+  s.failure = "line one\nline two | more";
+  EXPECT_EQ(Check({}, s).Line(),
+            "ZOR CRITICAL - ZOR SRV/01  does not answer: line one line two / more");
+}
+
+// A limit of 0 allows nothing: anything borrowed (or in use) is said so and counts as 100 %.
+TEST(CheckEvaluationTest, ALimitOfZeroAllowsNothing) {
+  ServerSnapshot s = Sample();
+  s.items = {{true, 1001, "CAD", 1, "Office", false, 1, 0, 1, 0},
+             {true, 1002, "Viewer", 1, "Office", false, 0, 0, 0, 0}};
+  const LineCase cases[] = {
+      {{"--check", "borrow", "--item", "CAD", "--percent", "-c", "95"},
+       "ZOR CRITICAL - CAD: 1 borrowed, no borrowing allowed (100%) | 'CAD'=100%;;95;0;100"},
+      {{"--check", "borrow", "--item", "Viewer", "--percent", "-c", "95"},
+       "ZOR OK - Viewer: 0 borrowed, no borrowing allowed (0%) | 'Viewer'=0%;;95;0;100"},
+      {{"--check", "usage", "--item", "CAD", "-w", "0"},
+       "ZOR WARNING - CAD: 1 in use, none licensed | 'CAD'=1;0;;0;0"},
+  };
+  for (const LineCase& c : cases) {
+    EXPECT_EQ(Check(c.arguments, s).Line(), c.line) << c.arguments[1];
+  }
+}
+
 TEST(CheckEvaluationTest, NegativeCountersAreNoAnswer) {
   ServerSnapshot s = Sample();
   EXPECT_EQ(ImplausibleAnswer(s), "");
@@ -124,6 +160,11 @@ TEST(CheckSwitchesTest, BadCommandLinesAreRefusedWithTheReason) {
        "unknown check 'disk' (server, license-end, usage or borrow)"},
       {{"-H", "x", "-t", "0"}, "the timeout '0' is no number of seconds from 1 to 3600"},
       {{"-H", "x", "-t", "5s"}, "the timeout '5s' is no number of seconds from 1 to 3600"},
+      {{"-H", "127.0.0.1:99999"},
+       "the server address '127.0.0.1:99999' has no port from 1 to 65535"},
+      {{"-H", "srv:0"}, "the server address 'srv:0' has no port from 1 to 65535"},
+      {{"-H", "[::1]:70000"}, "the server address '[::1]:70000' has no port from 1 to 65535"},
+      {{"-H", ":47110"}, "the server address ':47110' has no port from 1 to 65535"},
   };
   for (const auto& [arguments, message] : cases) {
     std::string error;
@@ -131,6 +172,9 @@ TEST(CheckSwitchesTest, BadCommandLinesAreRefusedWithTheReason) {
     EXPECT_EQ(error, message);
   }
   std::string error;
+  for (const char* server : {"127.0.0.1:65535", "srv:2", "[::1]:1", "::1", "zorsrv01.invalid"}) {
+    EXPECT_TRUE(ParseCheckSwitches({"-H", server}, error)) << server << ": " << error;
+  }
   const auto ok = ParseCheckSwitches({"-Hzorsrv", "--timeout=3", "-c", "@1:2", "--percent"}, error);
   ASSERT_TRUE(ok) << error;
   EXPECT_EQ(ok->server, "zorsrv");

@@ -9,6 +9,7 @@
 #include "platform/ZorServerHost.h"
 #include "platform/rpc/GrpcComponentServer.h"
 #include "platform/rpc/GrpcTransport.h"
+#include "support/DelayProxy.h"
 #include "support/TestCertificates.h"
 
 namespace zor::platform {
@@ -442,6 +443,46 @@ TEST_F(GrpcTransportTest, ACallPastItsDeadlineFailsWithTimeout) {
   std::int32_t status = 0;
   EXPECT_EQ(object->Call(1, 99, 0, 0, &value, buffer, &size, &status), HR_TIMEOUT);
   echo_->OpenGate();
+}
+
+// A host a slow link away (each chunk held on the way, both ways) is connected to and answers;
+// one that stalls fails with a timeout only when the call's time is spent, and a check's end
+// bounds every call.
+TEST_F(GrpcTransportTest, AFarHostIsWaitedForAsLongAsTheDeadlineAllows) {
+  StartServer({3});
+  test::DelayProxy far(server_->Port(), std::chrono::milliseconds(150));
+  ASSERT_NE(far.Port(), 0);
+  const String address = FromUtf8(far.Address());
+  TransportOptions options;
+  options.deadline = std::chrono::milliseconds(4000);
+  UseTransport(options);
+  std::shared_ptr<IZorLicenseServer> object;
+  ASSERT_EQ(Create(3, &object, std::nullopt, address), S_OK);
+  std::uint32_t version = 0;
+  std::int32_t status = 0;
+  EXPECT_EQ(object->GetVersion(&version, &status), S_OK);
+  EXPECT_EQ(version, 0x7105u);
+  object.reset();
+
+  far.Stall(true);
+  options.deadline = std::chrono::milliseconds(700);
+  UseTransport(options);
+  auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(Create(3, &object, std::nullopt, address), HR_TIMEOUT);
+  auto took = std::chrono::steady_clock::now() - start;
+  EXPECT_GE(took, std::chrono::milliseconds(650));
+  EXPECT_LT(took, std::chrono::milliseconds(3000));
+
+  // The end of the whole run comes before the call's own deadline.
+  options.deadline = std::chrono::milliseconds(20000);
+  options.endBy = std::chrono::system_clock::now() + std::chrono::milliseconds(500);
+  UseTransport(options);
+  start = std::chrono::steady_clock::now();
+  EXPECT_EQ(Create(3, &object, std::nullopt, address), HR_TIMEOUT);
+  took = std::chrono::steady_clock::now() - start;
+  EXPECT_GE(took, std::chrono::milliseconds(400));
+  EXPECT_LT(took, std::chrono::milliseconds(3000));
+  far.Stall(false);
 }
 
 TEST_F(GrpcTransportTest, APasswordIsNotSentInTheClearToAnotherComputer) {

@@ -109,6 +109,9 @@ class ProxyFixture : public testing::Test {
     auto proxy = std::make_unique<CMonitorRdsServer>(&manager_);
     proxy->SetSleeper(&sleeper_);
     proxy->SetUserInteraction(&user_);
+    // Names are what the in-process host table knows; none goes to the system's resolver.
+    proxy->SetResolver(
+        [](StringView address) { return platform::InProcessHosts::Find(address) != nullptr; });
     return proxy;
   }
   std::int32_t Connect(CMonitorRdsServer& proxy, const String& displayName = u"srv01",

@@ -625,14 +625,85 @@ TEST_F(FailoverTest, PlainNamesFromTheServersKeepThePortsOfTheFile) {
   EXPECT_EQ(p, u"srvA:5001");
   EXPECT_EQ(s, u"srvB:5002");
 
-  // A server that names its partner with a port is taken at its word.
+  // A server that names its partner with a port this computer reaches is taken at its word.
   proxy->CloseConnection();
   Host(u"srvA:5001")->Serve(3)->Script(3016, {Text("srvC:5003", 100)});
+  Host(u"srvC:5003");
   proxy = Proxy();
   ASSERT_EQ(Connect(*proxy), 0);
   ReadFile(p, s, ip);
   EXPECT_EQ(p, u"srvA:5001");
   EXPECT_EQ(s, u"srvC:5003");
+}
+
+// What a record's address becomes when the other server of the pair names it: a known address
+// and port give way only to another server that resolves here.
+TEST_F(FailoverTest, ANameThatDoesNotResolveNeverReplacesAKnownAddress) {
+  const struct {
+    const char* known;
+    const char* name;
+    const char* resolves;  // the one name this computer resolves, or ""
+    const char16_t* address;
+  } rows[] = {
+      {"127.0.0.1:46001", "ZORSRV01", "", u"127.0.0.1:46001"},
+      {"127.0.0.1:46001", "zorsrv01.invalid:46001", "", u"127.0.0.1:46001"},
+      {"[::1]:46001", "zorsrv01.invalid", "", u"[::1]:46001"},
+      {"srvA:5001", "SRVA", "", u"srvA:5001"},
+      {"srvB:5002", "", "", u"srvB:5002"},
+      {"", "srvP.invalid", "", u"srvP.invalid"},  // nothing better is known
+      {"127.0.0.1:46001", "srvP", "srvP", u"srvP:46001"},
+      {"[::1]:46001", "srvP", "srvP", u"srvP:46001"},
+      {"srvB:5002", "srvC:5003", "srvC:5003", u"srvC:5003"},
+      {"srvB", "srvC", "srvC", u"srvC"},
+  };
+  auto proxy = Proxy();
+  for (const auto& row : rows) {
+    SCOPED_TRACE(std::string(row.known) + " named " + row.name);
+    std::vector<String> asked;
+    proxy->SetResolver([&](StringView name) {
+      asked.emplace_back(name);
+      return name == FromUtf8(row.resolves);
+    });
+    EXPECT_EQ(proxy->FailoverAddress(FromUtf8(row.known), FromUtf8(row.name)), row.address);
+  }
+}
+
+// A pair written with addresses and ports, whose servers name each other by names this computer
+// cannot resolve: the standby is reached while the primary is away, and the primary again once
+// it is back, with the file as it was written.
+TEST_F(FailoverTest, FailoverAndBackKeepTheAddressesOfTheFile) {
+  WriteFile("127.0.0.1:46001", "zorsrv02.invalid:46002", "127.0.0.1");
+  const std::string written = FileText();
+  auto standby = Host(u"127.0.0.1:46002")->Serve(3);
+  standby->Script(3016, {Text("zorsrv01.invalid", 201)});
+  auto proxy = Proxy();
+  ASSERT_EQ(Connect(*proxy), 0);
+  EXPECT_EQ(proxy->CurrentRecord(), proxy->PartnerRecord());
+  EXPECT_EQ(proxy->PrimaryRecord()->address, u"127.0.0.1:46001");
+  EXPECT_EQ(FileText(), written);
+  proxy->CloseConnection();
+
+  // The primary is back and names its standby plainly; the standby no longer serves.
+  auto primary = Host(u"127.0.0.1:46001")->Serve(3);
+  primary->Script(3016, {Text("zorsrv02.invalid", 100)});
+  primary->Script(3019, {Text("127.0.0.1")});
+  standby->ScriptLogOn({Status(1607)});
+  proxy = Proxy();
+  ASSERT_EQ(Connect(*proxy), 0);
+  EXPECT_EQ(proxy->CurrentRecord(), proxy->PrimaryRecord());
+  EXPECT_EQ(proxy->CurrentRecord()->address, u"127.0.0.1:46001");
+  EXPECT_EQ(proxy->PartnerRecord()->address, u"zorsrv02.invalid:46002");
+  EXPECT_EQ(FileText(), written);
+  proxy->CloseConnection();
+
+  // A pair written with both addresses, as the demo writes it: the primary's plain name for its
+  // standby leaves the partner's address and port; an empty IP answer keeps the one known.
+  WriteFile("127.0.0.1:46001", "127.0.0.1:46002", "127.0.0.1");
+  const std::string both = FileText();
+  primary->Script(3019, {Text("")});
+  proxy = Proxy();
+  ASSERT_EQ(Connect(*proxy), 0);
+  EXPECT_EQ(FileText(), both);
 }
 
 TEST_F(FailoverTest, AStandbyNamingAnotherPrimaryRewritesTheFile) {
