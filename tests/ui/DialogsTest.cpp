@@ -325,6 +325,17 @@ TEST_F(ReportDialogTest, ProgressShowsWhileTheReportRunsAndCancelStopsIt) {
       EXPECT_EQ(reportFiles(), 0) << "no report and no unfinished file";
       EXPECT_TRUE(seen.back().endsWith("records of the log read")) << seen.join('|').toStdString();
       EXPECT_NE(Log().find("operation=1703 "), std::string::npos) << "the stream was ended";
+      // The count moved while the log was read, and the server was asked for hardly more lines
+      // than were counted when Cancel came: it is heard between the server's answers.
+      const int counted = seen.back().section(' ', 0, 0).toInt();
+      EXPECT_GE(counted, 1) << seen.join('|').toStdString();
+      const std::string log = Log();
+      int asked = 0;
+      for (std::size_t at = log.find("operation=11702 p1="); at != std::string::npos;
+           at = log.find("operation=11702 p1=", at + 1)) {
+        ++asked;
+      }
+      EXPECT_LE(asked, counted + 4) << "lines asked for after Cancel";
       EXPECT_EQ(user_.Shown().size(), shown) << "a stopped report tells nothing more";
     } else {
       EXPECT_FALSE(stillOpen);
