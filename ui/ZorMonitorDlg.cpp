@@ -165,7 +165,7 @@ bool CZorMonitorDlg::OnInitDialog(QString& error) {
   refreshSpin_->setValue(std::clamp(settings.refreshTime, kTimerRange[0], kTimerRange[1]));
   apply_->setEnabled(false);
 
-  connect(serverBox_, &QComboBox::activated, this, [this](int) { SelectServer(true); });
+  connect(serverBox_, &CGuardComboBox::Chosen, this, [this](int) { SelectServer(true); });
   connect(remove_, &QPushButton::clicked, this, [this] { RemoveServer(); });
   connect(refreshEdit_, &QLineEdit::textChanged, this, [this](const QString& text) {
     bool ok = false;

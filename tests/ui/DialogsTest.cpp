@@ -291,6 +291,8 @@ TEST_F(ReportDialogTest, ProgressShowsWhileTheReportRunsAndCancelStopsIt) {
     bool barShown = false;
     bool stillOpen = false;
     QString after;
+    QString writtenTitle;
+    QMessageBox::Icon writtenIcon = QMessageBox::NoIcon;
     WhenModal<ui::CMonitorReportDlg>([&](ui::CMonitorReportDlg& dialog) {
       At<QLineEdit>(dialog, C::kDefinition)->setText(QString::fromStdString(definition));
       At<QRadioButton>(dialog, C::kLastMode)->setChecked(true);
@@ -306,8 +308,14 @@ TEST_F(ReportDialogTest, ProgressShowsWhileTheReportRunsAndCancelStopsIt) {
           QTest::mouseClick(At<QPushButton>(dialog, 2), Qt::LeftButton);
       });
       watch.start(0);
-      // The offer to open the written report is closed.
-      if (!cancel) WhenModal<QMessageBox>([](QMessageBox& offer) { offer.reject(); });
+      // The one message that the report is written, with the offer to open it: closed.
+      if (!cancel) {
+        WhenModal<QMessageBox>([&](QMessageBox& offer) {
+          writtenTitle = offer.windowTitle();
+          writtenIcon = offer.icon();
+          offer.reject();
+        });
+      }
       QTest::mouseClick(At<QPushButton>(dialog, 1), Qt::LeftButton);
       watch.stop();
       stillOpen = dialog.isVisible();
@@ -340,7 +348,9 @@ TEST_F(ReportDialogTest, ProgressShowsWhileTheReportRunsAndCancelStopsIt) {
     } else {
       EXPECT_FALSE(stillOpen);
       EXPECT_EQ(reportFiles(), 1);
-      EXPECT_TRUE(ShownCode(user_.Shown(), "04.22"));
+      EXPECT_TRUE(writtenTitle.contains("04.22")) << writtenTitle.toStdString();
+      EXPECT_EQ(writtenIcon, QMessageBox::Information);
+      EXPECT_EQ(user_.Shown().size(), shown) << "no second message";
     }
   }
 }

@@ -63,7 +63,7 @@ TEST_F(WindowUseTest, AClickAfterTheArrowKeysMovesTheLowerPaneToTheClickedRow) {
   ClickRow(*users.TreeList(), clicked);
   EXPECT_EQ(users.TreeList()->SelectedRow(), clicked);
   const _zoruserdata& record = users.Model().Rows()[static_cast<std::size_t>(clicked)];
-  EXPECT_TRUE(FirstLine(*users.LowerList()).endsWith(ui::ToQ(u" on ") + ui::ToQ(record.computer)))
+  EXPECT_TRUE(FirstLine(*users.LowerList()).startsWith(ui::ToQ(record.user) + " on "))
       << FirstLine(*users.LowerList()).toStdString();
   EXPECT_NE(Log().find("operation=1659 p1=" + std::to_string(record.connectionId) + " "),
             std::string::npos)
