@@ -38,8 +38,10 @@ own=$(sed -n 's/^logon .*-> session=\([0-9]*\) .*/\1/p' "$log" | tail -1)
 last_detail() { grep -E 'operation=1659 ' "$log" | tail -1 | sed 's/.* p1=\([0-9]*\) .*/\1/'; }
 click_at "$main" "$row_x" "$(row_y 0)"
 wait_log "$log" 'operation=1659 '
+sleep 0.5 # the first row's details, when the click asked for them
+before=$(log_count "$log" 'operation=1659 ')
 keys_to "$main" Down
-wait_log "$log" 'operation=1659 ' 1
+wait_log "$log" 'operation=1659 ' "$before"
 keyed=$(last_detail)
 clicked=""
 for row in 3 2 4 5 1; do
@@ -74,10 +76,11 @@ holder_question='operation=160[34] '
 click_at "$main" "$licenses_tab_x" "$tabs_y"
 wait_log "$log" "$holder_question"
 click_at "$main" "$row_x" "$(row_y 0)"
-sleep 0.5
-keys_to "$main" Down
-sleep 0.5
+sleep 0.5 # the first row's holders, when the click asked for them
 item_of() { grep -E "$holder_question" "$log" | tail -1 | sed 's/.*operation=\(160[34]\) p1=\([0-9]*\) p2=\([0-9]*\) .*/\1:\2:\3/'; }
+before=$(log_count "$log" "$holder_question")
+keys_to "$main" Down
+wait_log "$log" "$holder_question" "$before"
 keyed_item=$(item_of)
 before=$(log_count "$log" "$holder_question")
 click_at "$main" "$row_x" "$(row_y 4)"
