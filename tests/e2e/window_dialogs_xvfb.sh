@@ -59,7 +59,7 @@ keys_to() {
 }
 
 prepare_demo_registry
-start_simulator primary tools/demo/scenario.txt --log "$demo/questions.log"
+start_simulator primary tools/demo/scenario.txt --role standalone --log "$demo/questions.log"
 primary=$(listening_port primary "${demo_pids[-1]}")
 write_server_file ZORSRV01 "$primary"
 from="$(date -u -d yesterday +%d.%m.%Y) 00:00:00"
