@@ -14,9 +14,11 @@ namespace zor {
 
 class StreamRunSize {
  public:
-  // An answer this quick lets the next run grow, one this slow makes it shrink.
-  static constexpr std::chrono::milliseconds kQuick{100};
-  static constexpr std::chrono::milliseconds kSlow{800};
+  // An answer this quick lets the next run grow, one this slow makes it shrink. Quick is generous:
+  // over a slow network one line and many take about as long, and one line a call would make a
+  // long log take hours.
+  static constexpr std::chrono::milliseconds kQuick{400};
+  static constexpr std::chrono::milliseconds kSlow{1600};
   static constexpr std::uint32_t kGrowth = 4;
 
   StreamRunSize(std::uint32_t most, bool watched)
