@@ -83,8 +83,11 @@ void ParseWidths(StringView text, std::vector<std::int32_t>& widths) {
     const StringView piece =
         text.substr(start, comma == StringView::npos ? StringView::npos : comma - start);
     if (!piece.empty()) {
-      if (const auto width = ParseLayoutNumber(piece)) {
-        widths[n] = std::clamp(*width, LayoutNames::kMinColumnWidth, LayoutNames::kMaxColumnWidth);
+      // A width outside the limits is damage, not a wish: the column keeps its default.
+      const auto width = ParseLayoutNumber(piece);
+      if (width && *width >= LayoutNames::kMinColumnWidth &&
+          *width <= LayoutNames::kMaxColumnWidth) {
+        widths[n] = *width;
       }
     }
     ++n;

@@ -52,8 +52,9 @@ std::optional<std::array<std::int32_t, 2>> ParsePosition(StringView text);
 std::optional<std::array<std::int32_t, 2>> ParseSize(StringView text);
 String FormatPair(std::int32_t a, std::int32_t b);
 
-// Widths joined by ","; the n-th non-empty piece that is a number sets widths[n], kept between the
-// limits of LayoutNames; pieces beyond the array are ignored, damaged ones keep the default.
+// Widths joined by ","; the n-th non-empty piece that is a number within the limits of LayoutNames
+// sets widths[n]; pieces beyond the array are ignored, damaged or out-of-range ones keep the
+// default.
 void ParseWidths(StringView text, std::vector<std::int32_t>& widths);
 String FormatWidths(const std::vector<std::int32_t>& widths);
 

@@ -13,8 +13,10 @@
 #include <string>
 
 #include "app/MonitorSettings.h"
+#include "app/ProgramStart.h"
 #include "platform/ResourceModule.h"
 #include "platform/rpc/GrpcTransport.h"
+#include "server/ComSetup.h"
 #include "server/MonitorManagerCL.h"
 #include "ui/TabPageLicense.h"
 #include "ui/TabPageUser.h"
@@ -59,6 +61,11 @@ int main(int argc, char** argv) {
   const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 3;
   ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
   zor::platform::InstallGrpcTransport();
+  // What the program's start does before its window: the installation's directories, where the
+  // server files are found, and the component runtime the server objects come from.
+  zor::BeginProgramStart();
+  std::int32_t comResult = 0;
+  zor::InitialiseCom(comResult);
   QApplication application(argc, argv);
 
   std::error_code ec;

@@ -2,9 +2,11 @@
 # The monitor window against a big server: a simulator scenario with 5,000 connections and 1,000
 # license items (generated under build/bench-data/), the real dialog on the offscreen platform, the
 # time of one refresh of each page and of a sort, and the window's memory. Builds the release
-# preset; ZOR_BENCH_BUILD=<dir> uses a build as it is.
+# preset; ZOR_BENCH_BUILD=<dir> uses a build as it is. The figures are printed, never judged.
 #
-#   bash bench/window_bench.sh         ZOR_BENCH_CONNECTIONS, ZOR_BENCH_PACKETS: other sizes
+#   bash bench/window_bench.sh         ZOR_BENCH_CONNECTIONS, ZOR_BENCH_PACKETS: other sizes;
+#                                      ZOR_BENCH_ROUNDS: rounds per figure (3);
+#                                      ZOR_BENCH_DATA=<dir>: where the scenario and settings go
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -18,7 +20,7 @@ fi
 build=$(cd "$build" && pwd)
 bin=$build/bin
 names=$build/tools/demo
-demo=$root/build/bench-data/window
+demo=${ZOR_BENCH_DATA:-$root/build/bench-data/window}
 mkdir -p "$demo"
 
 connections=${ZOR_BENCH_CONNECTIONS:-5000}

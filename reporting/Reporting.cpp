@@ -1,6 +1,7 @@
 #include "reporting/Reporting.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <new>
 #include <optional>
@@ -13,6 +14,7 @@
 #include "reporting/FailureRecord.h"
 #include "reporting/LogDateTime.h"
 #include "reporting/ReportDateFormat.h"
+#include "reporting/StreamRunSize.h"
 #include "server/LicenseMessage.h"
 #include "server/MessageIds.h"
 #include "serverdata/LogActions.h"
@@ -177,9 +179,12 @@ std::int32_t CReporting::ReadStream(const DateTimeValue& from, const DateTimeVal
     bool ended = false;
     bool runs = true;
     platform::ReportLineBatch batch;
+    StreamRunSize runSize(kStreamBatchLines, progress_ != nullptr);
     while (!ended) {
       if (runs) {
-        runs = server_->ReadReportLines(1702, kStreamAnswerSize, stream, kStreamBatchLines, batch);
+        const auto asked = std::chrono::steady_clock::now();
+        runs = server_->ReadReportLines(1702, kStreamAnswerSize, stream, runSize.Lines(), batch);
+        runSize.Answered(std::chrono::steady_clock::now() - asked, batch.size());
         // The lines that came before a failure count as well.
         for (std::size_t i = 0; i < batch.size() && !ended; ++i) {
           if (!take(batch[i])) ended = true;
@@ -217,6 +222,11 @@ const CReportPacket* CReporting::FetchPackets(std::vector<CReportPacket>& target
   for (const CPacketData& data : *packetList_) {
     if (server_->AbortState() != 0) {
       if (status == 0) status = server_->AbortState();
+      break;
+    }
+    // Stopping is heard between the server's answers.
+    if (!Going(ReportStage::kPresentState)) {
+      if (status == 0) status = kStatusGivenUp;
       break;
     }
     if (!all && data.packetId != number) continue;

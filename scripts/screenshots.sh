@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Takes a screenshot of each page of the monitor window and of each of its dialogs, the real program
-# against zor-simulator with the demo scenario, under a virtual X display, into docs/ (PNG). Installs and builds what is
-# missing, like the main job; ZOR_DEMO_BUILD=<dir> uses a build as it is.
+# against zor-simulator with the demo scenario, under a virtual X display, into docs/ (PNG). Installs
+# and builds what is missing, like the main job; ZOR_DEMO_BUILD=<dir> uses a build as it is. The
+# program runs in a neutral folder (/tmp/zor-demo, made afresh), so that the paths the pictures
+# show are no build machine's.
 #
 #   bash scripts/screenshots.sh
 set -euo pipefail
@@ -19,8 +21,11 @@ fi
 build=$(cd "$build" && pwd)
 bin=$build/bin
 names=$build/tools/demo
-demo=$root/build/screenshots
-mkdir -p "$demo" "$root/docs"
+demo=/tmp/zor-demo
+rm -rf "$demo"
+mkdir -p "$demo/definitions" "$root/docs"
+cp "$root/examples/demo-report.xml" "$demo/definitions/"
+definition=$demo/definitions/demo-report.xml
 
 # The rest runs on a display of its own.
 if [ -z "${ZOR_SCREENSHOT_DISPLAY:-}" ]; then
@@ -50,7 +55,7 @@ for page in 0 1 2; do
     echo '"XY"="0,0"'
     echo "\"WH\"=\"$width,$height\""
   } >"$ZOR_REGISTRY_DIR/HKCU.reg"
-  LC_ALL=C.UTF-8 "$bin/zormonitor" >"$demo/monitor-$page.out" 2>&1 &
+  (cd "$demo" && LC_ALL=C.UTF-8 exec "$bin/zormonitor") >"$demo/monitor-$page.out" 2>&1 &
   monitor=$!
   # The window shows the server's data within a few seconds; the picture is taken after that.
   sleep "${ZOR_SCREENSHOT_WAIT:-4}"
@@ -94,7 +99,7 @@ press() {
 # A second server whose computer wants credentials.
 sed "s/^\[server\]$/[server]\nrequire-user = EU\\\\user1\nrequire-password = demo/" \
   tools/demo/scenario.txt >"$demo/secured.txt"
-start_simulator secured "$demo/secured.txt"
+start_simulator secured "$demo/secured.txt" --role standalone
 secured=$(listening_port secured "${demo_pids[-1]}")
 write_server_file ZORSEC01 "$secured"
 
@@ -108,7 +113,7 @@ write_server_file ZORSEC01 "$secured"
   echo '"Language"=dword:00000409'
   echo
   echo '[Software\TALVO\ZorTools\ZorMonitor\Reporting]'
-  echo "\"XmlFile\"=\"$(reg_text "$root/examples/demo-report.xml")\""
+  echo "\"XmlFile\"=\"$(reg_text "$definition")\""
   echo '"Time"=dword:00000001'
   echo '"Last"="7;0"'
   echo '"TimeZone"=dword:00000000'
@@ -117,7 +122,7 @@ write_server_file ZORSEC01 "$secured"
   echo '"XY"="0,0"'
   echo "\"WH\"=\"$width,$height\""
 } >"$ZOR_REGISTRY_DIR/HKCU.reg"
-LC_ALL=C.UTF-8 "$bin/zormonitor" >"$demo/monitor-dialogs.out" 2>&1 &
+(cd "$demo" && LC_ALL=C.UTF-8 exec "$bin/zormonitor") >"$demo/monitor-dialogs.out" 2>&1 &
 monitor=$!
 sleep "${ZOR_SCREENSHOT_WAIT:-4}"
 main=$(find_window '^ZorMonitor - ')
@@ -160,21 +165,31 @@ wait "$monitor" 2>/dev/null || true
 # report log late.
 sed "s/^\[server\]$/[server]\ndelay-operation = 11702\ndelay-ms = 1500/" \
   tools/demo/scenario.txt >"$demo/slow.txt"
-start_simulator slow "$demo/slow.txt"
+start_simulator slow "$demo/slow.txt" --role standalone --log "$demo/slow.log"
 slow=$(listening_port slow "${demo_pids[-1]}")
 write_server_file ZORSLOW1 "$slow"
 sed -i 's/^"Server"="ZORSRV01"$/"Server"="ZORSLOW1"/' "$ZOR_REGISTRY_DIR/HKCU.reg"
-LC_ALL=C.UTF-8 "$bin/zormonitor" >"$demo/monitor-progress.out" 2>&1 &
+(cd "$demo" && LC_ALL=C.UTF-8 exec "$bin/zormonitor") >"$demo/monitor-progress.out" 2>&1 &
 monitor=$!
 sleep "${ZOR_SCREENSHOT_WAIT:-4}"
 main=$(find_window '^ZorMonitor - ')
 xdotool mousemove --window "$main" $((width - 192 + 43)) $((height - 38 + 13)) click 1
 dialog=$(find_window '^Report$')
 press "$dialog" Return
-sleep 4  # a few lines of the log have come
+# Waits (at most 60 s) until the slow server's question log has more than n lines matching.
+log_more() {
+  for _ in $(seq 1 300); do
+    [ "$(grep -Ec "$1" "$demo/slow.log" || true)" -gt "$2" ] && return 0
+    sleep 0.2
+  done
+  echo "screenshots: the slow server was not asked '$1'" >&2
+  return 1
+}
+log_more 'operation=11702 p1=' 3 # a few lines of the log have come
 grab "$dialog" dialog-report-progress
-press "$dialog" Escape
-sleep 2  # the line awaited comes, then the run stops
+# Cancel, as a person clicks it; the picture once the run has ended the server's stream.
+xdotool mousemove --window "$dialog" 465 359 click 1
+log_more 'operation=1703 ' 0
 grab "$dialog" dialog-report-cancelled
 press "$dialog" Escape
 kill "$monitor" 2>/dev/null || true

@@ -10,7 +10,18 @@
 
 namespace zor::ui {
 
-CGuardComboBox::CGuardComboBox(QWidget* parent) : QComboBox(parent) {}
+CGuardComboBox::CGuardComboBox(QWidget* parent) : QComboBox(parent) {
+  connect(this, &QComboBox::activated, this, [this](int index) {
+    if (!leaving_) emit Chosen(index);
+  });
+}
+
+void CGuardComboBox::focusOutEvent(QFocusEvent* event) {
+  // The edit's end of editing comes from here, and with it Qt's activated for a matching text.
+  leaving_ = true;
+  QComboBox::focusOutEvent(event);
+  leaving_ = false;
+}
 
 std::vector<String> CGuardComboBox::Entries() const {
   std::vector<String> entries;

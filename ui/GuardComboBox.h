@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QComboBox>
+#include <QFocusEvent>
 #include <vector>
 
 #include "foundation/String.h"
@@ -26,8 +27,18 @@ class CGuardComboBox : public QComboBox {
 
   void showPopup() override;
 
+ signals:
+  // An entry chosen from the list (or by the keyboard in the closed box). Unlike activated, not
+  // sent when the focus leaves an edit text that equals an entry: leaving the box (for its Remove
+  // button, say) chooses nothing.
+  void Chosen(int index);
+
+ protected:
+  void focusOutEvent(QFocusEvent* event) override;
+
  private:
   int baseDropWidth_ = 0;
+  bool leaving_ = false;
 };
 
 }  // namespace zor::ui

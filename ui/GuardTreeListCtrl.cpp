@@ -30,14 +30,14 @@ void CGuardTreeListCtrl::ShowRowAtTop(int row) {
 
 int CGuardTreeListCtrl::SelectedRow() const {
   if (selectionModel() == nullptr) return -1;
-  const QModelIndexList rows = selectionModel()->selectedRows();
-  return rows.isEmpty() ? -1 : rows.first().row();
+  const QModelIndex current = selectionModel()->currentIndex();
+  return current.isValid() ? current.row() : -1;
 }
 
 void CGuardTreeListCtrl::SelectRow(int row) {
   if (model() == nullptr || selectionModel() == nullptr) return;
   if (row < 0 || row >= model()->rowCount()) {
-    selectionModel()->clearSelection();
+    selectionModel()->clear();
     return;
   }
   const QModelIndex index = model()->index(row, 0);

@@ -30,7 +30,11 @@ class CGuardTreeListCtrl : public QTreeView {
   int FirstVisibleRow() const;
   // Scrolls so that row is at the top (when it exists).
   void ShowRowAtTop(int row);
+  // The current row: the one a click, a key or the program moved to, -1 when there is none. The
+  // selection model reports it (currentChanged) before a click's selection follows, so this, not
+  // the selection, is what the page shows.
   int SelectedRow() const;
+  // Makes the row current and selected; -1 (or a row out of range) leaves none current.
   void SelectRow(int row);
 
  protected:

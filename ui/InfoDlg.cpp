@@ -1,17 +1,19 @@
 #include "ui/InfoDlg.h"
 
-#include <QDesktopServices>
 #include <QMouseEvent>
 #include <QPushButton>
-#include <QUrl>
 
+#include "ui/DesktopOpener.h"
 #include "ui/QtText.h"
 #include "ui/TemplateLoader.h"
 
 namespace zor::ui {
 
-CUrlCtrl::CUrlCtrl(QLabel* label, QString target)
-    : QObject(label), label_(label), target_(target.isEmpty() ? label->text() : target) {
+CUrlCtrl::CUrlCtrl(QLabel* label, QString target, const platform::ResourceModule* module)
+    : QObject(label),
+      label_(label),
+      target_(target.isEmpty() ? label->text() : target),
+      module_(module) {
   label_->installEventFilter(this);
   label_->setCursor(Qt::PointingHandCursor);
   QFont font = label_->font();
@@ -29,10 +31,16 @@ void CUrlCtrl::Paint() {
 bool CUrlCtrl::eventFilter(QObject* watched, QEvent* event) {
   if (watched == label_ && event->type() == QEvent::MouseButtonRelease &&
       static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
-    if (QDesktopServices::openUrl(QUrl(target_))) {
-      visited_ = true;
-      Paint();
-    }
+    // Visited only when something opened it; otherwise the user is told why nothing happened.
+    OpenWithDesktop(target_, this, [this](bool opened) {
+      if (opened) {
+        visited_ = true;
+        Paint();
+        return;
+      }
+      QWidget* window = label_->window();
+      TellNotOpened(module_, window->windowTitle(), target_, window);
+    });
     return true;
   }
   return QObject::eventFilter(watched, event);
@@ -58,8 +66,8 @@ bool CMonitorInfoDlg::OnInitDialog(QString& error) {
   versionLine_->setText(version_.isEmpty() ? QString()
                                            : ToQ(platform::LoadText(Module(), 1028)) +
                                                  QStringLiteral(" ") + version_);
-  mail_ = new CUrlCtrl(mail, QStringLiteral("mailto:") + mail->text());
-  web_ = new CUrlCtrl(web, QString());
+  mail_ = new CUrlCtrl(mail, QStringLiteral("mailto:") + mail->text(), Module());
+  web_ = new CUrlCtrl(web, QString(), Module());
   if (auto* icon = qobject_cast<QLabel*>(controls.Find(2745))) {
     icon->setPixmap(ModuleIcon(Module(), 8005).pixmap(icon->size()));
   }

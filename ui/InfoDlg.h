@@ -7,12 +7,13 @@
 
 namespace zor::ui {
 
-// A static text used as a link: underlined, green until it was opened once, red after.
+// A static text used as a link: underlined, green until it was opened once, red after; a link
+// nothing could open stays green and says so.
 class CUrlCtrl : public QObject {
   Q_OBJECT
 
  public:
-  CUrlCtrl(QLabel* label, QString target);
+  CUrlCtrl(QLabel* label, QString target, const platform::ResourceModule* module);
   bool Visited() const { return visited_; }
   QString Target() const { return target_; }
 
@@ -23,6 +24,7 @@ class CUrlCtrl : public QObject {
   void Paint();
   QLabel* label_;
   QString target_;
+  const platform::ResourceModule* module_;
   bool visited_ = false;
 };
 

@@ -15,7 +15,7 @@ CMonitorMessageDialog::CMonitorMessageDialog(const platform::ResourceModule* mod
                                              QWidget* parent)
     : CBaseDlg(module, kTemplateId, 8005, 0, false, parent),
       title_(std::move(title)),
-      textString_(std::move(text)),
+      textString_(ToQ(WrappableMessageText(FromQ(text)))),
       iconId_(iconId),
       plan_(PlanMessageDialog(buttonSet)),
       answer_(plan_.closeAnswer) {}

@@ -208,7 +208,7 @@ void CMonitorReportDlg::EnableFolder() {
 void CMonitorReportDlg::BrowseDefinition() {
   QString start = definition_->text();
   if (start.isEmpty() || start.endsWith(u'/') || start.endsWith(u'\\')) start += "*.xml";
-  const QString filter = ToQ(platform::LoadText(Module(), C::kFilterName)) + " (*.xml)";
+  const QString filter = ToQ(DefinitionFileFilter(platform::LoadText(Module(), C::kFilterName)));
   QFileDialog dialog(this, ToQ(platform::LoadText(Module(), C::kFileDialogTitle)), start, filter);
   dialog.setFileMode(QFileDialog::ExistingFile);
   dialog.setDefaultSuffix(QStringLiteral("xml"));

@@ -22,6 +22,9 @@ void CTabPage::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
   if (form_ == nullptr) return;
   form_->setGeometry(rect());
+  // The tab control sizes a page it has not shown yet to nothing first: arranged then, the panes
+  // would lose the proportion of their heights (the one restored from the settings, too).
+  if (width() <= 0 || height() <= 0) return;
   arranger_.Arrange(width(), height(), kPagePairMinimum);
 }
 

@@ -49,7 +49,8 @@ bool CTabPageLicense::OnInitPage(QString& error) {
 
   connect(TreeList()->header(), &QHeaderView::sectionClicked, this,
           [this](int column) { SortByColumn(column); });
-  connect(TreeList()->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+  // Whatever moves the current row (a click, a key, a reload) moves the lower pane with it.
+  connect(TreeList()->selectionModel(), &QItemSelectionModel::currentChanged, this,
           [this] { OnSelectionChanged(); });
   TakeListKeys(host_, {TreeList(), LowerList()});
   return true;

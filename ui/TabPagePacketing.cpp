@@ -3,6 +3,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QResizeEvent>
 #include <algorithm>
 
 #include "ui/ControlArranger.h"
@@ -66,6 +67,21 @@ void CTabPagePacketing::ApplyHeights(const std::array<std::int32_t, 3>& heights)
   lower_->setGeometry(lower_->x(), std::max(0, heights[1]), lower_->width(), lower);
   tree_->setGeometry(tree_->x(), tree_->y(), tree_->width(), upper);
   Arranger().Arrange(Form()->width(), Form()->height(), kPagePairMinimum);
+  if (upper == heights[0] && lower == heights[2] && tree_->y() + upper <= heights[1]) {
+    restoredHeights_ = heights;
+  }
+}
+
+void CTabPagePacketing::resizeEvent(QResizeEvent* event) {
+  CTabPage::resizeEvent(event);
+  if (!restoredHeights_ || width() <= 0 || height() <= 0) return;
+  const std::array<std::int32_t, 3> heights = *restoredHeights_;
+  restoredHeights_.reset();
+  // The proportion placed the panes within a pixel or two (it rounds); on a page of the height
+  // they were saved at, they go exactly where they were.
+  if (heights[1] + heights[2] != lower_->y() + lower_->height()) return;
+  lower_->setGeometry(lower_->x(), heights[1], lower_->width(), heights[2]);
+  tree_->setGeometry(tree_->x(), tree_->y(), tree_->width(), heights[0]);
 }
 
 void CTabPagePacketing::ApplyWidths(const std::vector<int>& defaults) {

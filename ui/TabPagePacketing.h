@@ -8,6 +8,7 @@
 #include <QTreeWidget>
 #include <array>
 #include <initializer_list>
+#include <optional>
 #include <vector>
 
 #include "app/LayoutSettings.h"
@@ -53,6 +54,7 @@ class CTabPagePacketing : public CTabPage {
   // Whether the page writes its sort state with its widths.
   virtual bool SavesSortState() const { return false; }
   bool eventFilter(QObject* watched, QEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
   // Keys in these lists of the page: F5 the host's refresh, Delete the page's removal.
   void TakeListKeys(PageHost& host, std::initializer_list<QWidget*> lists);
   // Delete in one of those lists.
@@ -69,6 +71,9 @@ class CTabPagePacketing : public CTabPage {
   String widthsText_;
   String sortText_;
   String heightsText_;
+  // Heights read from the settings, until the page first has a size: taken as they are when the
+  // page has the height it had when they were saved.
+  std::optional<std::array<std::int32_t, 3>> restoredHeights_;
   CGuardTreeListCtrl* tree_ = nullptr;
   QTreeWidget* lower_ = nullptr;
   QCursor splitCursor_;

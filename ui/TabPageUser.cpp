@@ -52,7 +52,8 @@ bool CTabPageUser::OnInitPage(QString& error) {
                                            8107, 8100, 8104, 8108, 8106, 8102, 8101, 8105, 8103});
   connect(TreeList()->header(), &QHeaderView::sectionClicked, this,
           [this](int column) { SortByColumn(column); });
-  connect(TreeList()->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+  // Whatever moves the current row (a click, a key, a reload) moves the lower pane with it.
+  connect(TreeList()->selectionModel(), &QItemSelectionModel::currentChanged, this,
           [this] { OnSelectionChanged(); });
   TakeListKeys(host_, {TreeList()});
   return true;
@@ -152,11 +153,12 @@ void CTabPageUser::OnSelectionChanged() {
 }
 
 void CTabPageUser::OnDeleteKey() {
-  const _zoruserdata* record = model_->Row(TreeList()->SelectedRow());
-  if (record == nullptr) return;
+  // The connection whose details the pane shows, which is the current row's.
+  if (!shownRecord_) return;
+  const _zoruserdata record = *shownRecord_;
   const bool isMonitor =
-      record->kind == _zoruserdata::kThisMonitor || record->kind == _zoruserdata::kOtherMonitor;
-  RemoveConnection(Module(), connection_, record->connectionId, isMonitor, this, host_);
+      record.kind == _zoruserdata::kThisMonitor || record.kind == _zoruserdata::kOtherMonitor;
+  RemoveConnection(Module(), connection_, record.connectionId, isMonitor, this, host_);
 }
 
 }  // namespace zor::ui

@@ -165,7 +165,7 @@ bool CZorMonitorDlg::OnInitDialog(QString& error) {
   refreshSpin_->setValue(std::clamp(settings.refreshTime, kTimerRange[0], kTimerRange[1]));
   apply_->setEnabled(false);
 
-  connect(serverBox_, &QComboBox::activated, this, [this](int) { SelectServer(true); });
+  connect(serverBox_, &CGuardComboBox::Chosen, this, [this](int) { SelectServer(true); });
   connect(remove_, &QPushButton::clicked, this, [this] { RemoveServer(); });
   connect(refreshEdit_, &QLineEdit::textChanged, this, [this](const QString& text) {
     bool ok = false;
@@ -338,15 +338,29 @@ void CZorMonitorDlg::RemoveServer() {
   timer_.stop();
   const String edit = FromQ(serverBox_->lineEdit()->text());
   if (!edit.empty()) {
-    const std::vector<String> kept = WithoutEntry(serverBox_->Entries(), edit);
+    const std::vector<String> entries = serverBox_->Entries();
+    const std::vector<String> kept = WithoutEntry(entries, edit);
+    // Removing a name asks no server: only when the connected server's own entry goes is the
+    // connection closed; otherwise the box shows the connected server again.
+    const bool removedCurrent = kept.size() < entries.size() && !currentServer_.empty() &&
+                                EqualsNoCase(NormaliseServerName(edit), currentServer_);
     serverBox_->clear();
     for (const String& entry : kept) serverBox_->addItem(ToQ(entry));
-    if (serverBox_->count() == 0) {
-      serverBox_->lineEdit()->clear();
-      SelectServer(false);
-    } else {
-      serverBox_->setCurrentIndex(0);
-      SelectServer(true);
+    int shown = -1;
+    if (!removedCurrent && !currentServer_.empty()) {
+      for (int i = 0; i < serverBox_->count(); ++i) {
+        if (EqualsNoCase(NormaliseServerName(FromQ(serverBox_->itemText(i))), currentServer_)) {
+          shown = i;
+          break;
+        }
+      }
+    }
+    serverBox_->setCurrentIndex(shown);
+    if (shown < 0) serverBox_->lineEdit()->clear();
+    if (removedCurrent) {
+      currentServer_.clear();
+      Disconnect();
+      Refresh();
     }
   }
   ownsServerList_ = true;
@@ -354,18 +368,35 @@ void CZorMonitorDlg::RemoveServer() {
 }
 
 int CZorMonitorDlg::RefreshPeriod() const {
-  return refreshEdit_->text().toInt();
+  return UsedRefreshPeriod(refreshEdit_->text(), runningPeriod_);
+}
+
+int CZorMonitorDlg::UsedRefreshPeriod(const QString& text, int running) {
+  // The period that runs is the one shown and stored: below the spin control's range it runs
+  // at its lowest, above it at its highest, and an empty or unreadable field keeps the running one.
+  bool ok = false;
+  const int typed = text.trimmed().toInt(&ok);
+  if (!ok) return running;
+  return std::clamp(typed, kTimerRange[0], kTimerRange[1]);
 }
 
 void CZorMonitorDlg::StartTimer(int seconds) {
-  // A period typed beyond what the spin control offers runs at the nearest one it offers: a
-  // period of 0 would refresh without pause and leave the window no time for the user.
-  timer_.start(std::clamp(seconds, kTimerRange[0], kTimerRange[1]) * 1000);
+  // A period of 0 would refresh without pause and leave the window no time for the user.
+  runningPeriod_ = std::clamp(seconds, kTimerRange[0], kTimerRange[1]);
+  timer_.start(runningPeriod_ * 1000);
 }
 
 void CZorMonitorDlg::ApplyRefreshPeriod() {
   timer_.stop();
   const int seconds = RefreshPeriod();
+  {
+    const QSignalBlocker block(refreshEdit_);
+    refreshEdit_->setText(QString::number(seconds));
+  }
+  {
+    const QSignalBlocker block(refreshSpin_);
+    refreshSpin_->setValue(seconds);
+  }
   WriteRefreshTime(seconds);
   apply_->setEnabled(false);
   StartTimer(seconds);

@@ -62,6 +62,8 @@ class CZorMonitorDlg : public CResizingDlg, public PageHost, public CommandTarge
   bool SelectServer(bool fromList);
   void RemoveServer();
   void ApplyRefreshPeriod();
+  // The period in seconds that a refresh edit's text runs at, with `running` the one running now.
+  static int UsedRefreshPeriod(const QString& text, int running);
   // The report button: the report dialog, then the report of the current connection.
   virtual void OpenReport();
   virtual bool HasReportDialog() const { return true; }
@@ -109,6 +111,7 @@ class CZorMonitorDlg : public CResizingDlg, public PageHost, public CommandTarge
   void UpdateReportButton();
   void FillLanguageBox();
   void StartTimer(int seconds);
+  // The period the refresh edit gives, as it runs: see UsedRefreshPeriod.
   int RefreshPeriod() const;
   void OnOk();
   void SaveAndClose();
@@ -136,6 +139,7 @@ class CZorMonitorDlg : public CResizingDlg, public PageHost, public CommandTarge
   std::uint64_t connectionSerial_ = 0;
   QTimer timer_;
   int currentPage_ = 0;
+  int runningPeriod_ = MonitorSettings::kDefaultRefreshTime;
   bool initialised_ = false;
   bool ownsServerList_ = false;
   bool closing_ = false;

@@ -205,7 +205,9 @@ class GrpcProxy final : public ClientProxy {
     LinesAnswer answer;
     {
       std::lock_guard lock(readAheadMutex_);
-      if (readAhead_ && readAhead_->question == question) {
+      // A run read ahead holds the stream's next lines, also for a caller who now asks for runs
+      // of another size: they are its lines, and the server will not give them again.
+      if (readAhead_ && readAhead_->question.SameStream(question)) {
         ReadAhead taken = std::move(*readAhead_);
         readAhead_.reset();
         answer = taken.answer.get();
@@ -238,6 +240,10 @@ class GrpcProxy final : public ClientProxy {
     std::uint32_t size;
     std::uint32_t maxLines;
     bool operator==(const LinesQuestion&) const = default;
+    bool SameStream(const LinesQuestion& other) const {
+      return sessionId == other.sessionId && operation == other.operation &&
+             stream == other.stream && size == other.size;
+    }
   };
   struct LinesAnswer {
     HRESULT hr = S_OK;

@@ -35,13 +35,19 @@ REG
 
 reg_text() { printf '%s' "$1" | sed -e 's/\\/\\\\/g' -e 's/"/\\"/g'; }
 
-# Starts a simulator of the scenario on a free loopback port (it prints the port it listens on).
+# Starts a simulator of the scenario on a loopback port: $sim_port when set, else a free one it
+# picks (it prints the port it listens on).
 start_simulator() {
   local name=$1 scenario=$2
   shift 2
-  "$bin/zor-simulator" --scenario "$scenario" --host 127.0.0.1 --port 0 \
+  "$bin/zor-simulator" --scenario "$scenario" --host 127.0.0.1 --port "${sim_port:-0}" \
     --report-dir "$demo/logs" "$@" >"$demo/$name.out" 2>"$demo/$name.err" &
   demo_pids+=($!)
+}
+
+# A loopback port that nothing listens on now.
+free_port() {
+  python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])'
 }
 
 # The port of a started simulator, waiting at most 10 s for it to listen.
@@ -74,10 +80,25 @@ write_server_file() {
 }
 
 # The demo pair: ZORSRV01 and its standby ZORSRV02; sets $primary and $standby to their ports.
+# Their question logs are $demo/primary.log and $demo/standby.log.
+# The pair tells the monitor each other's place by loopback address and port, not by the names
+# ZORSRV01 and ZORSRV02: a name would send the monitor to the system's resolver, and so to a name
+# server outside this machine, and it would lose the port.
 start_demo_servers() {
-  start_simulator primary tools/demo/scenario.txt
+  primary=$(free_port)
+  standby=$(free_port)
+  while [ "$standby" = "$primary" ]; do standby=$(free_port); done
+  sed -e "s/^primary = ZORSRV01\$/primary = 127.0.0.1:$primary/" \
+    -e "s/^standby = ZORSRV02\$/standby = 127.0.0.1:$standby/" \
+    tools/demo/scenario.txt >"$demo/scenario.txt"
+  grep -q "^standby = 127.0.0.1:$standby\$" "$demo/scenario.txt" || {
+    echo "tools/demo/scenario.txt names no failover pair ZORSRV01/ZORSRV02" >&2
+    return 1
+  }
+  sim_port=$primary start_simulator primary "$demo/scenario.txt" --log "$demo/primary.log"
   primary=$(listening_port primary "${demo_pids[-1]}")
-  start_simulator standby tools/demo/scenario.txt --role standby --partner-address "127.0.0.1:$primary"
+  sim_port=$standby start_simulator standby "$demo/scenario.txt" --role standby \
+    --partner-address "127.0.0.1:$primary" --log "$demo/standby.log"
   standby=$(listening_port standby "${demo_pids[-1]}")
   write_server_file ZORSRV01 "$primary" "$standby"
 }

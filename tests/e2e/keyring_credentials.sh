@@ -57,7 +57,7 @@ done
 prepare_demo_registry
 sed "s/^\[server\]$/[server]\nrequire-user = EU\\\\user1\nrequire-password = $password/" \
   tools/demo/scenario.txt >"$demo/scenario.txt"
-start_simulator primary "$demo/scenario.txt" --log "$demo/questions.log"
+start_simulator primary "$demo/scenario.txt" --role standalone --log "$demo/questions.log"
 primary=$(listening_port primary "${demo_pids[-1]}")
 write_server_file ZORSRV01 "$primary"
 

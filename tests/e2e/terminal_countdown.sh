@@ -22,7 +22,7 @@ fail() {
 run() {
   name=$1
   shift
-  start_simulator "$name" "$demo/scenario.txt" --log "$demo/$name.log"
+  start_simulator "$name" "$demo/scenario.txt" --role standalone --log "$demo/$name.log"
   local server=${demo_pids[-1]}
   write_server_file ZORSRV01 "$(listening_port "$name" "$server")"
   rm -rf "$demo/reports" && mkdir -p "$demo/reports"

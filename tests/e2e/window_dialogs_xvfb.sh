@@ -59,7 +59,7 @@ keys_to() {
 }
 
 prepare_demo_registry
-start_simulator primary tools/demo/scenario.txt --log "$demo/questions.log"
+start_simulator primary tools/demo/scenario.txt --role standalone --log "$demo/questions.log"
 primary=$(listening_port primary "${demo_pids[-1]}")
 write_server_file ZORSRV01 "$primary"
 from="$(date -u -d yesterday +%d.%m.%Y) 00:00:00"
@@ -98,15 +98,13 @@ for _ in $(seq 1 150); do
   sleep 0.2
 done
 
-# The report button, then OK in the report dialog and OK on the message that the report is written.
+# The report button, then OK in the report dialog, and Close on the one message that the report is
+# written, which offers to open it.
 xdotool mousemove --window "$main" 631 535 click 1
 dialog=$(wait_window '^Report$')
 keys_to "$dialog" Return
 written=$(wait_window 'QAV 04.22')
-keys_to "$written" Return
-# The offer to open the report or its folder: closed.
-offer=$(wait_window '^Report$')
-keys_to "$offer" Escape
+keys_to "$written" Escape
 window_report=$(ls "$demo"/reports/*.txt)
 # Equal but for the moment each was made.
 made() { iconv -f UTF-16LE -t UTF-8 "$1" | sed 's/^Made [0-9.]* [0-9:]* /Made <time> /'; }

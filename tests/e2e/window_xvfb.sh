@@ -34,7 +34,7 @@ finish() {
 trap finish EXIT
 
 prepare_demo_registry
-start_simulator primary tools/demo/scenario.txt --log "$demo/questions.log"
+start_simulator primary tools/demo/scenario.txt --role standalone --log "$demo/questions.log"
 primary=$(listening_port primary "${demo_pids[-1]}")
 write_server_file ZORSRV01 "$primary"
 {

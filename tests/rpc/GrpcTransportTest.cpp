@@ -327,6 +327,20 @@ TEST_F(GrpcTransportTest, TheNextRunOfAStreamIsReadAheadInOrder) {
               (std::vector<std::string>{"lines 0-10", "lines 10-20", "call 3003", "lines 20-25"}));
   }
 
+  // A caller that asks for runs of another size gets the run read ahead first: no line is lost
+  // or given twice.
+  echo_->streamLength = 60;
+  echo_->streamNext = 0;
+  lines.clear();
+  ASSERT_EQ(object->ReadReportLines(4711, 11702, 3, 100, 10, &lines, &status), S_OK);
+  ASSERT_EQ(object->ReadReportLines(4711, 11702, 3, 100, 40, &lines, &status), S_OK);
+  while (lines.empty() || !lines.back().empty()) {
+    ASSERT_EQ(object->ReadReportLines(4711, 11702, 3, 100, 4, &lines, &status), S_OK);
+    ASSERT_EQ(status, 0);
+  }
+  ASSERT_EQ(lines.size(), 61u);
+  for (int i = 0; i < 60; ++i) ASSERT_EQ(lines[i], "line " + std::to_string(i));
+
   // A caller that asks for another stream gets none of the lines read ahead for the first; one
   // that lets go of the object while a run is on its way is not held up by it.
   echo_->streamLength = 1000;

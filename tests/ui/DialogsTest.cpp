@@ -291,6 +291,8 @@ TEST_F(ReportDialogTest, ProgressShowsWhileTheReportRunsAndCancelStopsIt) {
     bool barShown = false;
     bool stillOpen = false;
     QString after;
+    QString writtenTitle;
+    QMessageBox::Icon writtenIcon = QMessageBox::NoIcon;
     WhenModal<ui::CMonitorReportDlg>([&](ui::CMonitorReportDlg& dialog) {
       At<QLineEdit>(dialog, C::kDefinition)->setText(QString::fromStdString(definition));
       At<QRadioButton>(dialog, C::kLastMode)->setChecked(true);
@@ -306,8 +308,14 @@ TEST_F(ReportDialogTest, ProgressShowsWhileTheReportRunsAndCancelStopsIt) {
           QTest::mouseClick(At<QPushButton>(dialog, 2), Qt::LeftButton);
       });
       watch.start(0);
-      // The offer to open the written report is closed.
-      if (!cancel) WhenModal<QMessageBox>([](QMessageBox& offer) { offer.reject(); });
+      // The one message that the report is written, with the offer to open it: closed.
+      if (!cancel) {
+        WhenModal<QMessageBox>([&](QMessageBox& offer) {
+          writtenTitle = offer.windowTitle();
+          writtenIcon = offer.icon();
+          offer.reject();
+        });
+      }
       QTest::mouseClick(At<QPushButton>(dialog, 1), Qt::LeftButton);
       watch.stop();
       stillOpen = dialog.isVisible();
@@ -325,11 +333,24 @@ TEST_F(ReportDialogTest, ProgressShowsWhileTheReportRunsAndCancelStopsIt) {
       EXPECT_EQ(reportFiles(), 0) << "no report and no unfinished file";
       EXPECT_TRUE(seen.back().endsWith("records of the log read")) << seen.join('|').toStdString();
       EXPECT_NE(Log().find("operation=1703 "), std::string::npos) << "the stream was ended";
+      // The count moved while the log was read, and the server was asked for hardly more lines
+      // than were counted when Cancel came: it is heard between the server's answers.
+      const int counted = seen.back().section(' ', 0, 0).toInt();
+      EXPECT_GE(counted, 1) << seen.join('|').toStdString();
+      const std::string log = Log();
+      int asked = 0;
+      for (std::size_t at = log.find("operation=11702 p1="); at != std::string::npos;
+           at = log.find("operation=11702 p1=", at + 1)) {
+        ++asked;
+      }
+      EXPECT_LE(asked, counted + 4) << "lines asked for after Cancel";
       EXPECT_EQ(user_.Shown().size(), shown) << "a stopped report tells nothing more";
     } else {
       EXPECT_FALSE(stillOpen);
       EXPECT_EQ(reportFiles(), 1);
-      EXPECT_TRUE(ShownCode(user_.Shown(), "04.22"));
+      EXPECT_TRUE(writtenTitle.contains("04.22")) << writtenTitle.toStdString();
+      EXPECT_EQ(writtenIcon, QMessageBox::Information);
+      EXPECT_EQ(user_.Shown().size(), shown) << "no second message";
     }
   }
 }

@@ -1,15 +1,24 @@
 // The small dialogs from the real language module: the wait for a lost server, the message
 // dialog and the information dialog.
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
+#include <cstdlib>
+#include <fstream>
+#include <optional>
 
 #include "server/WaitServerDlg.h"
+#include "ui/DesktopOpener.h"
 #include "ui/InfoDlg.h"
 #include "ui/MessageDialog.h"
 #include "ui/PasswordEdit.h"
 #include "ui/QtText.h"
+#include "ui/TemplateLoader.h"
 #include "ui/WaitServerDialog.h"
 #include "ui/WindowFixture.h"
 
@@ -93,6 +102,66 @@ TEST_F(SmallDialogsTest, InformationWithoutVersionHasAnEmptyVersionLine) {
   EXPECT_EQ(withVersion.Description()->text(), "ZorMonitor x64");
   EXPECT_TRUE(withVersion.Mail()->Target().startsWith("mailto:"));
   EXPECT_FALSE(withVersion.Mail()->Visited());
+}
+
+// What the desktop's opener answered: a computer without one, an opener that finds nothing to
+// open with, one that opens. The information dialog's link turns visited only when it was opened,
+// and says so when it was not.
+TEST_F(SmallDialogsTest, OpenersThatFailAreToldAndLeaveTheLinkUnvisited) {
+  const char* oldPath = std::getenv("PATH");
+  const std::string savedPath = oldPath != nullptr ? oldPath : "";
+  const fs::path bin = dir_.path() / "opener-bin";
+  fs::create_directories(bin);
+  ::setenv("PATH", bin.c_str(), 1);
+  auto opened = [](const QString& target) {
+    std::optional<bool> answer;
+    QObject context;
+    ui::OpenWithDesktop(target, &context, [&](bool ok) { answer = ok; });
+    QElapsedTimer waited;
+    waited.start();
+    while (!answer && waited.elapsed() < 10000)
+      QApplication::processEvents(QEventLoop::AllEvents, 50);
+    return answer;
+  };
+  EXPECT_EQ(opened("/tmp"), std::optional<bool>(false)) << "no opener at all";
+  auto opener = [&](int status) {
+    const fs::path script = bin / "xdg-open";
+    std::ofstream(script) << "#!/bin/sh\nexit " << status << "\n";
+    fs::permissions(script, fs::perms::owner_all);
+  };
+  opener(3);  // the opener's "no program for this"
+  EXPECT_EQ(opened("/tmp"), std::optional<bool>(false));
+  opener(0);
+  EXPECT_EQ(opened("/tmp"), std::optional<bool>(true));
+
+  opener(3);
+  ui::CMonitorInfoDlg info(manager_.ResourceModule(), "1.2.3", nullptr);
+  QString error;
+  ASSERT_TRUE(info.Create(error)) << error.toStdString();
+  info.show();
+  QString told;
+  QTimer poll;
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+      told = box->text();
+      box->reject();
+    }
+  });
+  poll.start(10);
+  auto* mail = qobject_cast<QLabel*>(ui::ControlSet(info.Form(), ui::CMonitorInfoDlg::kTemplateId)
+                                         .Find(ui::CMonitorInfoDlg::kMailLink));
+  ASSERT_NE(mail, nullptr);
+  QTest::mouseClick(mail, Qt::LeftButton);
+  QElapsedTimer waited;
+  waited.start();
+  while (told.isEmpty() && waited.elapsed() < 10000) {
+    QApplication::processEvents(QEventLoop::AllEvents, 50);
+  }
+  poll.stop();
+  ::setenv("PATH", savedPath.c_str(), 1);
+  EXPECT_TRUE(told.contains("could not be opened")) << told.toStdString();
+  EXPECT_TRUE(told.contains("mailto:")) << told.toStdString();
+  EXPECT_FALSE(info.Mail()->Visited());
 }
 
 }  // namespace

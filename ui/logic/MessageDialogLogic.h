@@ -2,6 +2,10 @@
 // what each of them (or closing the window) answers.
 #pragma once
 
+#include <cstddef>
+
+#include "foundation/String.h"
+
 namespace zor::ui {
 
 // Button sets and answers of the message dialog.
@@ -33,5 +37,12 @@ MessageDialogPlan PlanMessageDialog(int buttonSet);
 
 // Icons of the kinds 0, 1, 2; 0 for a kind outside them.
 int MessageIconOfKind(int kind);
+
+// Longest run without a blank that a message shows whole.
+inline constexpr std::size_t kLongestShownRun = 240;
+// A message text as the dialog shows it: a run without a blank (a path, mostly) may break after a
+// path separator or every 40 characters, and one longer than kLongestShownRun keeps its beginning
+// and its end around "...", so that no line runs out of the window and the dialog fits the screen.
+String WrappableMessageText(StringView text);
 
 }  // namespace zor::ui

@@ -152,4 +152,16 @@ String DefaultLogFolder() {
   }
 }
 
+String DefinitionFileFilter(StringView name) {
+  constexpr StringView kPattern = u"(*.xml)";
+  String filter(name);
+  while (!filter.empty() && filter.back() == u' ') filter.pop_back();
+  if (filter.size() >= kPattern.size() &&
+      filter.compare(filter.size() - kPattern.size(), kPattern.size(), kPattern) == 0) {
+    return filter;
+  }
+  if (!filter.empty()) filter += u' ';
+  return filter + String(kPattern);
+}
+
 }  // namespace zor::ui

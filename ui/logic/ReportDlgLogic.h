@@ -94,4 +94,8 @@ ReportPeriodUtc PeriodOf(const ReportDlgValues& values, const Clock& clock);
 // The folder the log folder starts with: the server's report folder, else the ZOR data folder.
 String DefaultLogFolder();
 
+// The file dialog's filter of definitions: the filter's name (text 1089) with the pattern
+// "(*.xml)" once, also when the name already ends with it.
+String DefinitionFileFilter(StringView name);
+
 }  // namespace zor::ui

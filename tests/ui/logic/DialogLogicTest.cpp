@@ -2,6 +2,7 @@
 // the report dialog's opening values, checks and period.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <ctime>
 #include <fstream>
@@ -23,6 +24,36 @@ TEST(PasswordHashTest, EmptyIsZeroAndCaseMatters) {
   EXPECT_NE(PasswordHash(StringView(u"A")), PasswordHash(StringView(u"a")));
   // The text form hashes its 8-bit bytes.
   EXPECT_EQ(PasswordHash(StringView(u"secret")), PasswordHash(std::string_view("secret")));
+}
+
+// Typed or stored texts that a dialog shows: a long path stays readable in a message, and the
+// definition filter names its pattern once.
+TEST(DialogTextsTest, LongRunsBreakAndKeepTheirEndsAndTheFilterNamesItsPatternOnce) {
+  const String path = u"/srv/" + String(10000, u'x') + u"/report-end.txt";
+  const String shown = WrappableMessageText(u"The report '" + path + u"' was written.");
+  String visible;  // without the places to break
+  for (char16_t c : shown) {
+    if (c != u'\u200B') visible.push_back(c);
+  }
+  EXPECT_LT(visible.size(), kLongestShownRun + 40);
+  EXPECT_NE(visible.find(u"'/srv/xxx"), String::npos);
+  EXPECT_NE(visible.find(u"...xxx"), String::npos);
+  EXPECT_NE(visible.find(u"/report-end.txt' was written."), String::npos);
+  std::size_t unbroken = 0;
+  std::size_t longest = 0;
+  for (char16_t c : shown) {
+    unbroken = (c == u'\u200B' || c == u' ') ? 0 : unbroken + 1;
+    longest = std::max(longest, unbroken);
+  }
+  EXPECT_LE(longest, 40u);
+  // Ordinary texts stay as they are.
+  EXPECT_EQ(WrappableMessageText(u"The password is wrong."), u"The password is wrong.");
+
+  EXPECT_EQ(DefinitionFileFilter(u"Report definitions (*.xml)"), u"Report definitions (*.xml)");
+  EXPECT_EQ(DefinitionFileFilter(u"Report definitions"), u"Report definitions (*.xml)");
+  EXPECT_EQ(DefinitionFileFilter(u"Berichtsdefinitionen (*.xml) "),
+            u"Berichtsdefinitionen (*.xml)");
+  EXPECT_EQ(DefinitionFileFilter(u""), u"(*.xml)");
 }
 
 TEST(MessageDialogPlanTest, ButtonsAndClosing) {

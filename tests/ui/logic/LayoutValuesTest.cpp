@@ -92,9 +92,12 @@ TEST(LayoutValuesTest, WidthsFillWhatTheyHaveAndKeepDefaults) {
   ParseWidths(u"120,,80", widths);
   EXPECT_EQ(widths, (std::vector<std::int32_t>{120, 60, 80}));
   widths.assign(3, 60);
-  ParseWidths(u"x,-5,99999,7,8", widths);  // damaged, too small, too large, beyond the array
-  EXPECT_EQ(widths, (std::vector<std::int32_t>{60, LayoutNames::kMinColumnWidth,
-                                               LayoutNames::kMaxColumnWidth}));
+  // Damaged, too small, too large and beyond the array: each column keeps its default.
+  ParseWidths(u"x,-5,99999,7,8", widths);
+  EXPECT_EQ(widths, (std::vector<std::int32_t>{60, 60, 60}));
+  widths.assign(3, 60);
+  ParseWidths(u"7,4001,8", widths);  // just outside, just inside
+  EXPECT_EQ(widths, (std::vector<std::int32_t>{60, 60, LayoutNames::kMinColumnWidth}));
   EXPECT_EQ(FormatWidths({120, 60, 80}), u"120,60,80");
 }
 
