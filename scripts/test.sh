@@ -8,12 +8,15 @@ cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 jobs=${ZOR_JOBS:-2}
 
-cmake --preset default -DZOR_WERROR=ON
+# Each preset is configured once with its final flags (warnings as errors are in the presets), so
+# a tree that the main job built is not built again.
+cmake --preset default
 cmake --build --preset default -j"$jobs"
 ctest --preset default
 
-cmake --preset asan -DZOR_WERROR=ON
-cmake --build --preset asan -j"$jobs"
+# The sanitizer run needs the unit tests alone: no window, no programs, no end-to-end tests.
+cmake --preset asan
+cmake --build --preset asan -j"$jobs" --target zor_unit_tests
 ctest --preset asan
 
 cmake --preset fuzz
