@@ -32,13 +32,11 @@ const SecretSchema* Schema() {
   return &schema;
 }
 
-// The store's answer as this host's error: unreachable session bus or service, or anything else.
+// The store's answer as this host's error; frees it.
 std::int32_t ErrorOf(GError* error) {
-  std::int32_t result = EIO;
-  if (error != nullptr && (error->domain == G_IO_ERROR || error->domain == G_DBUS_ERROR)) {
-    result = ECONNREFUSED;
-  }
-  if (error != nullptr) g_error_free(error);
+  if (error == nullptr) return EIO;
+  const std::int32_t result = SecretServiceError(error->domain, error->code);
+  g_error_free(error);
   return result;
 }
 
@@ -58,6 +56,31 @@ String Attribute(GHashTable* attributes, const char* name) {
 }
 
 }  // namespace
+
+std::int32_t SecretServiceError(std::uint32_t domain, int code) {
+  // The keyring's objects are missing or locked: its prompt to create or unlock it was dismissed,
+  // and the library then asks a collection that does not exist.
+  if (domain == SECRET_ERROR) {
+    return code == SECRET_ERROR_IS_LOCKED || code == SECRET_ERROR_NO_SUCH_OBJECT ? ECANCELED : EIO;
+  }
+  if (domain == G_IO_ERROR && code == G_IO_ERROR_CANCELLED) return ECANCELED;
+  if (domain == G_DBUS_ERROR) {
+    switch (code) {
+      case G_DBUS_ERROR_UNKNOWN_METHOD:
+      case G_DBUS_ERROR_UNKNOWN_OBJECT:
+      case G_DBUS_ERROR_UNKNOWN_INTERFACE:
+      case G_DBUS_ERROR_ACCESS_DENIED:
+        return ECANCELED;
+      default:
+        return ECONNREFUSED;
+    }
+  }
+  // No session bus (its address missing or dead, or starting one failed): nothing to talk to.
+  if (domain == G_IO_ERROR || domain == G_SPAWN_ERROR || domain == G_SPAWN_EXIT_ERROR) {
+    return ECONNREFUSED;
+  }
+  return EIO;
+}
 
 std::int32_t SecretServiceStore::Write(const StoredCredential& credential) {
   try {

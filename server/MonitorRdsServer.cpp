@@ -72,7 +72,8 @@ std::int32_t CMonitorRdsServer::Reconnect(bool& reconnected) {
       reconnected = true;
       return kStatusReconnected;
     }
-    if (IsSilent()) {
+    // Silent runs wait for nobody; a declined credential prompt was the user's answer already.
+    if (IsSilent() || GetStatus().code == kStatusGivenUp) {
       abortState_ = kStatusGivenUp;
       return 0;
     }
@@ -137,12 +138,13 @@ std::int32_t CMonitorRdsServer::PromptCredentials(String& domain, String& user,
     }
 
     if (result != 0 && result != kCredentialsNotSaved) {
+      // Shown here, so the refused connection is not shown again on top of it.
       Show(result, kCaptionCredentials, target);
-      return result;
+      return kStatusGivenUp;
     }
     if (result == kCredentialsNotSaved) {
-      // Not saved, yet good for this process: the message tells only about the store.
-      ShowWithError(0, platformError, kCaptionCredentials, target);
+      // Not saved, yet good for this process: one message says so, with the store's reason.
+      ShowWithError(kCredentialsNotSaved, platformError, kCaptionCredentials, target);
     }
     if (manager_) {
       manager_->Credentials().Append(

@@ -689,7 +689,7 @@ std::int32_t CRdsServer::OpenConnectionImpl() {
     if (creation != platform::REGDB_E_CLASSNOTREG) break;
   }
   generationFlags_ = 0;
-  if (last != platform::S_OK) SetStatus(last, true, kStepCreate);
+  if (last != platform::S_OK && status_.code != kStatusGivenUp) SetStatus(last, true, kStepCreate);
   return status_.code != 0 ? status_.code : kNoGenerationLogOn;
 }
 
@@ -877,7 +877,14 @@ HRESULT CRdsServer::CreateServerObject(CConnectionData& record, int generation) 
     String domain = record.domain;
     String user = record.user;
     platform::SecureString password;
-    if (PromptCredentials(domain, user, password, record.address) == 0) {
+    const std::int32_t prompted = PromptCredentials(domain, user, password, record.address);
+    if (prompted == kStatusGivenUp) {
+      // Declined and already shown: neither the partner nor the caller reports it again.
+      SetStatus(kStatusGivenUp, false, kStepCreate);
+      status_.genericFailure = false;
+      return hr;
+    }
+    if (prompted == 0) {
       record.domain = std::move(domain);
       record.user = std::move(user);
       if (record.SetPassword(password) != 0) {

@@ -196,7 +196,9 @@ class CRdsServer {
   // succeeded.
   virtual std::int32_t Reconnect(bool& reconnected) = 0;
   // Credentials for a server computer that refused the anonymous connection. 0 with domain, user
-  // and password filled, or the reason there are none.
+  // and password filled; kStatusGivenUp when the user gave up (or the prompt failed) and that was
+  // shown, which the connection then fails with; otherwise the reason there are none, and the
+  // refused access stands.
   virtual std::int32_t PromptCredentials(String& domain, String& user,
                                          platform::SecureString& password,
                                          const String& target) = 0;

@@ -1,4 +1,6 @@
+#include <gio/gio.h>
 #include <gtest/gtest.h>
+#include <libsecret/secret.h>
 
 #include <cerrno>
 #include <cstdlib>
@@ -50,6 +52,34 @@ TEST(SecretServiceStoreTest, AnUnreachableServiceFailsTheWriteAndFindsNothing) {
   std::vector<StoredCredential> found(1);
   EXPECT_EQ(store.Enumerate(u"TALVO_srv", found), ECONNREFUSED);
   EXPECT_TRUE(found.empty());
+}
+
+// What the Secret Service's library reports, as the host error a failed save is shown with: a
+// keyring whose prompt to make or unlock it was dismissed is not a store out of reach.
+TEST(SecretServiceStoreTest, TellsADismissedKeyringFromAStoreOutOfReach) {
+  struct Row {
+    const char* name;
+    GQuark domain;
+    int code;
+    std::int32_t error;
+  };
+  const Row rows[] = {
+      // The "new keyring" prompt cancelled: the library then asks a collection that is not there.
+      {"NoKeyringMade", G_DBUS_ERROR, G_DBUS_ERROR_UNKNOWN_METHOD, ECANCELED},
+      {"NoSuchObject", G_DBUS_ERROR, G_DBUS_ERROR_UNKNOWN_OBJECT, ECANCELED},
+      {"StaysLocked", SECRET_ERROR, SECRET_ERROR_IS_LOCKED, ECANCELED},
+      {"CollectionGone", SECRET_ERROR, SECRET_ERROR_NO_SUCH_OBJECT, ECANCELED},
+      {"Cancelled", G_IO_ERROR, G_IO_ERROR_CANCELLED, ECANCELED},
+      {"NoServiceOnTheBus", G_DBUS_ERROR, G_DBUS_ERROR_SERVICE_UNKNOWN, ECONNREFUSED},
+      {"BusGone", G_IO_ERROR, G_IO_ERROR_NOT_FOUND, ECONNREFUSED},
+      {"NoBusToStart", G_SPAWN_EXIT_ERROR, 1, ECONNREFUSED},
+      {"ServiceConfused", SECRET_ERROR, SECRET_ERROR_PROTOCOL, EIO},
+      {"Other", G_FILE_ERROR, G_FILE_ERROR_NOSPC, EIO},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    EXPECT_EQ(SecretServiceError(row.domain, row.code), row.error);
+  }
 }
 
 }  // namespace

@@ -1,11 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "foundation/Format.h"
 #include "foundation/HexText.h"
+#include "platform/SystemErrorText.h"
 #include "server/HostIdentity.h"
 #include "server/LogOnIdentity.h"
 #include "server/ProxyFixture.h"
@@ -823,6 +827,18 @@ class CredentialTest : public ProxyFixture {
     }
     return false;
   }
+  // The codes of the messages shown, by their number in the title.
+  std::vector<std::int32_t> MessageNumbers() const {
+    std::vector<std::int32_t> shown;
+    for (const auto& m : user_.Shown()) {
+      const std::size_t at = m.title.find(u"QAV ");
+      if (at == String::npos) continue;
+      const String number = m.title.substr(at + 4, 5);
+      shown.push_back(std::stoi(ToUtf8(number.substr(0, 2))) * 100 +
+                      std::stoi(ToUtf8(number.substr(3, 2))));
+    }
+    return shown;
+  }
   std::int32_t ConnectGuarded(CMonitorRdsServer& proxy) {
     return Connect(proxy, u"srv.corp.example", "srv.corp.example");
   }
@@ -881,15 +897,16 @@ TEST_F(CredentialTest, PromptOutcomes) {
     std::size_t prompts;
   };
   std::vector<Row> rows;
-  rows.push_back({"Cancelled", {}, 0, platform::E_ACCESSDENIED, {520}, 1});
+  // A prompt that ends without credentials was shown here: the connection fails as given up.
+  rows.push_back({"Cancelled", {}, 0, kStatusGivenUp, {520}, 1});
   rows.back().answers.push_back(Typed(u"", u"", false, platform::kPromptCancelled));
   rows.push_back({"BadUserNameAsksAgain", {}, 0, 0, {506}, 2});
   rows.back().answers.push_back(Typed(u"", u"", false, platform::kPromptBadUserName));
   rows.back().answers.push_back(Typed(u"EU\\user1", password_));
-  rows.push_back({"UserTextWithoutDomain", {}, 0, platform::E_ACCESSDENIED, {507}, 1});
+  rows.push_back({"UserTextWithoutDomain", {}, 0, kStatusGivenUp, {507}, 1});
   rows.back().answers.push_back(Typed(u"user1", password_));
-  rows.push_back({"NobodyAnswers", {}, 0, platform::E_ACCESSDENIED, {508}, 1});
-  rows.push_back({"NotSavedStillUsed", {}, 111, 0, {0}, 1});
+  rows.push_back({"NobodyAnswers", {}, 0, kStatusGivenUp, {508}, 1});
+  rows.push_back({"NotSavedStillUsed", {}, ECONNREFUSED, 0, {505}, 1});
   rows.back().answers.push_back(Typed(u"EU\\user1", password_, true));
 
   for (Row& row : rows) {
@@ -905,17 +922,95 @@ TEST_F(CredentialTest, PromptOutcomes) {
 
     EXPECT_EQ(Connect(*proxy, u"10.1.2.3", "ip"), row.status);
     EXPECT_EQ(user_.Prompts().size(), row.prompts);
-    std::vector<std::int32_t> shown;
-    for (const auto& m : user_.Shown()) {
-      const std::size_t at = m.title.find(u"QAV ");
-      if (at == String::npos) continue;
-      const String number = m.title.substr(at + 4, 5);
-      shown.push_back(std::stoi(ToUtf8(number.substr(0, 2))) * 100 +
-                      std::stoi(ToUtf8(number.substr(3, 2))));
-    }
     // A refused connection is reported by whoever connected, not here.
-    EXPECT_EQ(shown, row.messageNumbers);
+    EXPECT_EQ(MessageNumbers(), row.messageNumbers);
     EXPECT_FALSE(MessagesShow(password_));
+  }
+}
+
+// The user gives up the credential prompt of a connection the window makes: one message, the
+// prompt's own, and the partner of the pair is not asked for again.
+TEST_F(CredentialTest, AGivenUpPromptIsShownOnceAndEndsTheConnect) {
+  struct Row {
+    const char* name;
+    std::optional<platform::CredentialPromptAnswer> answer;
+    std::int32_t messageNumber;
+  };
+  const Row rows[] = {
+      {"Cancelled", Typed(u"", u"", false, platform::kPromptCancelled), 520},
+      {"NobodyAnswers", std::nullopt, 508},
+      // Neither a domain in the text nor one in the plain name srvA.
+      {"UserTextWithoutDomain", Typed(u"user1", password_), 507},
+  };
+  ASSERT_EQ(CServerFile::WriteServerFile(ServerFilePath("srv01"), u"srvA", nullptr, u"srvB", u""),
+            0);
+  auto primary = GuardedHost(u"srvA");
+  auto partner = GuardedHost(u"srvB");
+  manager_.SetUserInteraction(&user_);
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    user_.Forget();
+    primary->activations.clear();
+    partner->activations.clear();
+    if (row.answer) user_.AddPromptAnswer(*row.answer);
+
+    EXPECT_EQ(manager_.ConnectByName(u"srv01", nullptr), kStatusGivenUp);
+    ASSERT_NE(manager_.CurrentServer(), nullptr);
+    EXPECT_EQ(manager_.CurrentServer()->AbortState(), kStatusGivenUp);
+    ASSERT_EQ(user_.Prompts().size(), 1u);
+    EXPECT_EQ(user_.Prompts()[0].targetName, u"TALVO_srvA");
+    EXPECT_EQ(MessageNumbers(), std::vector<std::int32_t>{row.messageNumber});
+    EXPECT_TRUE(user_.Waits().empty());
+    EXPECT_EQ(primary->activations.size(), 1u);
+    EXPECT_TRUE(partner->activations.empty());
+    EXPECT_TRUE(store_.entries.empty());
+  }
+  manager_.CloseServer();
+}
+
+// A server computer that starts refusing anonymous access while connected: the user gives up the
+// prompt of the reconnection, which ends it without a wait for the server on top.
+TEST_F(CredentialTest, AGivenUpPromptOfAReconnectionIsNotWaitedFor) {
+  auto host = Host(u"srv.corp.example");
+  auto server = host->Serve(3);
+  auto proxy = Proxy();
+  ASSERT_EQ(ConnectGuarded(*proxy), 0);
+  host->requiredIdentity = ActivationRecord{3, true, u"user1", u"EU", password_};
+  server->Script(1403, {Hr(platform::HR_RPC_SERVER_UNAVAILABLE)});
+  user_.AddPromptAnswer(Typed(u"", u"", false, platform::kPromptCancelled));
+
+  String text = u"old";
+  EXPECT_EQ(proxy->QueryText(1403, text), 0);
+  EXPECT_EQ(text, u"");
+  EXPECT_EQ(proxy->AbortState(), kStatusGivenUp);
+  EXPECT_EQ(user_.Prompts().size(), 1u);
+  EXPECT_EQ(MessageNumbers(), std::vector<std::int32_t>{520});
+  EXPECT_TRUE(user_.Waits().empty());
+}
+
+// Ticked to be kept, the credentials meet a store that takes nothing: the keyring's own prompt to
+// make or unlock it was dismissed, or there is no store. They are used all the same, and one
+// message says they were not saved and why.
+TEST_F(CredentialTest, CredentialsNotSavedAreSaidSoOnceWithTheStoresReason) {
+  GuardedHost();
+  for (const std::int32_t error : {ECANCELED, ECONNREFUSED}) {
+    SCOPED_TRACE(error);
+    user_.Forget();
+    manager_.Credentials().Clear();
+    store_.writeError = error;
+    user_.AddPromptAnswer(Typed(u"EU\\user1", password_, true));
+    manager_.SetUserInteraction(&user_);
+
+    EXPECT_EQ(manager_.ConnectByName(u"srv.corp.example", nullptr), 0);
+    EXPECT_EQ(MessageNumbers(), std::vector<std::int32_t>{505});
+    const String& text = user_.Shown()[0].text;
+    EXPECT_NE(text.find(Format(u"[0x%08lX]", static_cast<unsigned long>(error))), String::npos)
+        << ToUtf8(text);
+    EXPECT_NE(text.find(platform::SystemErrorText(error)), String::npos) << ToUtf8(text);
+    EXPECT_FALSE(platform::SystemErrorText(error).empty());
+    EXPECT_FALSE(MessagesShow(password_));
+    EXPECT_EQ(manager_.Credentials().Size(), 1u);
+    manager_.CloseServer();
   }
 }
 
