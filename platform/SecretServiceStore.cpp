@@ -69,8 +69,9 @@ std::int32_t SecretServiceError(std::uint32_t domain, int code) {
       case G_DBUS_ERROR_UNKNOWN_METHOD:
       case G_DBUS_ERROR_UNKNOWN_OBJECT:
       case G_DBUS_ERROR_UNKNOWN_INTERFACE:
-      case G_DBUS_ERROR_ACCESS_DENIED:
         return ECANCELED;
+      case G_DBUS_ERROR_ACCESS_DENIED:
+        return EACCES;
       default:
         return ECONNREFUSED;
     }

@@ -17,7 +17,8 @@ class SecretServiceStore final : public CredentialStore {
 };
 
 // The host error for a failure the Secret Service's library reported in this error domain (a
-// GQuark) with this code: ECONNREFUSED, ECANCELED or EIO as above.
+// GQuark) with this code: ECONNREFUSED and ECANCELED as above, EACCES when the bus refuses the
+// program, EIO for anything else.
 std::int32_t SecretServiceError(std::uint32_t domain, int code);
 
 }  // namespace zor::platform

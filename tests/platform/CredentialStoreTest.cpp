@@ -73,6 +73,7 @@ TEST(SecretServiceStoreTest, TellsADismissedKeyringFromAStoreOutOfReach) {
       {"NoServiceOnTheBus", G_DBUS_ERROR, G_DBUS_ERROR_SERVICE_UNKNOWN, ECONNREFUSED},
       {"BusGone", G_IO_ERROR, G_IO_ERROR_NOT_FOUND, ECONNREFUSED},
       {"NoBusToStart", G_SPAWN_EXIT_ERROR, 1, ECONNREFUSED},
+      {"BusRefusesTheProgram", G_DBUS_ERROR, G_DBUS_ERROR_ACCESS_DENIED, EACCES},
       {"ServiceConfused", SECRET_ERROR, SECRET_ERROR_PROTOCOL, EIO},
       {"Other", G_FILE_ERROR, G_FILE_ERROR_NOSPC, EIO},
   };
