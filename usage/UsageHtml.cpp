@@ -338,6 +338,13 @@ void Swimlane(std::string& o, const UsageFigures& f) {
        "style='background:#7c3aed'></i>update<i style='background:#64748b'></i>synchronise</div>";
 }
 
+// A line's TABs made visible, so that a person sees where its fields begin.
+std::string ShowTabs(std::string text) {
+  for (std::size_t at; (at = text.find('\t')) != std::string::npos;)
+    text.replace(at, 1, "<b class='muted'>\u21E5</b>");
+  return text;
+}
+
 void Head(std::string& o, const UsageFigures& f) {
   const UsageHead& h = f.head;
   std::uint64_t unread = 0;
@@ -365,13 +372,13 @@ void Head(std::string& o, const UsageFigures& f) {
                       " returns without borrow");
   if (h.refusedUndated + h.refusedFields + h.refusedAction + h.refusedBundle + h.entriesRefused >
       0) {
-    row("Refused",
-        Int(static_cast<std::int64_t>(h.refusedUndated)) + " without a date and time to read, " +
-            Int(static_cast<std::int64_t>(h.refusedFields)) + " with fields missing, " +
-            Int(static_cast<std::int64_t>(h.refusedAction)) + " with an action code no log uses, " +
-            Int(static_cast<std::int64_t>(h.refusedBundle)) + " with an item list as bundle; " +
-            Int(static_cast<std::int64_t>(h.entriesRefused)) +
-            " item-list entries beyond what one line names");
+    o += "<tr><th>Refused</th><td style='white-space:normal'>" +
+         Int(static_cast<std::int64_t>(h.refusedUndated)) + " without a date and time to read, " +
+         Int(static_cast<std::int64_t>(h.refusedFields)) + " with fields missing, " +
+         Int(static_cast<std::int64_t>(h.refusedAction)) + " with an action code no log uses, " +
+         Int(static_cast<std::int64_t>(h.refusedBundle)) + " with an item list as bundle; " +
+         Int(static_cast<std::int64_t>(h.entriesRefused)) +
+         " item-list entries beyond what one line names</td></tr>";
   }
   row("Inputs SHA-256", "<code>" + EscapeHtml(h.sha256.empty() ? "-" : h.sha256) + "</code>");
   o += "</table>";
@@ -380,7 +387,7 @@ void Head(std::string& o, const UsageFigures& f) {
          "item or a user. The first of each kind:<ul>";
     for (const UsageRefusedLine& e : h.refusedExamples) {
       o += "<li>" + EscapeHtml(e.reason) + ": " + EscapeHtml(e.file) + " line " +
-           Int(static_cast<std::int64_t>(e.line)) + ": <code>" + EscapeHtml(e.text) +
+           Int(static_cast<std::int64_t>(e.line)) + ": <code>" + ShowTabs(EscapeHtml(e.text)) +
            "</code></li>";
     }
     o += "</ul></div>";
