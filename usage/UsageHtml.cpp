@@ -17,8 +17,8 @@ constexpr std::size_t kPageRows = 300;
 
 // Behind a table cut at kPageRows: how many rows there are and where all of them are.
 std::string RowsLeftOut(std::size_t rows, const char* table) {
-  return "<p class='muted'>The first " + std::to_string(kPageRows) + " of " + std::to_string(rows) +
-         " rows are shown; all of them are in " + table + ".</p>";
+  return "<p class='muted'>Only the first " + std::to_string(kPageRows) + " of " +
+         std::to_string(rows) + " are shown here; all of them are in " + table + ".</p>";
 }
 
 const char kStyle[] = R"(
