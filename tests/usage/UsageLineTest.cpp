@@ -2,6 +2,7 @@
 // action from views): it must give what the report record gives for the same line.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,8 @@
 #include "serverdata/ReportRecord.h"
 #include "support/TempDir.h"
 #include "usage/UsageAnalyzer.h"
+#include "usage/UsageCsv.h"
+#include "usage/UsageHtml.h"
 #include "usage/UsageJson.h"
 #include "usage/UsageLine.h"
 #include "usage/UsageLogFolders.h"
@@ -216,7 +219,9 @@ TEST(UsageLine, DamagedLinesAreRefusedAndCountedAndChangeNoFigure) {
 }
 
 // One line may name only so many entries: two lines of ten thousand distinct systems each add
-// kMostEntries items apiece, the rest is counted as refused; the same through whole records.
+// kMostEntries items apiece, the rest is counted as refused; the same through whole records. The
+// second line is a refused request: its items held no session and have no time line. The page
+// shows the first rows of its tables, the CSV all of them.
 TEST(UsageLine, ALineAddsNoMoreThanItsBoundOfItems) {
   std::vector<std::string> lines;
   for (int l = 0; l < 2; ++l) {
@@ -225,14 +230,31 @@ TEST(UsageLine, ALineAddsNoMoreThanItsBoundOfItems) {
       systems += (i ? "," : "") + std::to_string(l * 20000 + i + 1) + "/5/1/2/0/0/0";
     }
     lines.push_back("#" + std::to_string(l + 1) + "\t1.3.2024\t09:0" + std::to_string(l) +
-                    ":00\tanna\tCORP\tPC-1\t" + std::to_string(l + 1) + "\tH1\t20\t0\t0\tEng\t" +
-                    systems + "\t\t0");
+                    ":00\tanna\tCORP\tPC-1\t" + std::to_string(l + 1) + "\tH1\t20\t" +
+                    (l == 0 ? "0" : "4!0/20001") + "\t0\tEng\t" + systems + "\t\t0");
   }
   const UsageFigures read = ReadDay(lines, At(9), At(10));
   EXPECT_EQ(read.series.size(), 2 * kMostEntries);
   EXPECT_EQ(read.head.entriesRefused, 2 * (10000 - kMostEntries));
   EXPECT_EQ(read.series.back().number, static_cast<std::int32_t>(20000 + kMostEntries));
   EXPECT_LT(UsageJson(read).size(), 2 * kMostEntries * 8000);
+  ASSERT_EQ(read.bucketSeconds, 60);
+  std::size_t timed = 0;
+  for (const UsageSeries& s : read.series) timed += s.buckets.empty() ? 0 : 1;
+  EXPECT_EQ(timed, kMostEntries);
+  for (const auto& [name, text] : UsageCsvTables(read)) {
+    const auto rows = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) - 1;
+    if (name == "items.csv") {
+      EXPECT_EQ(rows, 2 * kMostEntries);
+    } else if (name == "timeline.csv") {
+      EXPECT_EQ(rows, kMostEntries * 60);
+    }
+  }
+  const std::string page = UsageHtml(read);
+  EXPECT_NE(page.find("Only the first 300 of 512 are shown here; all of them are in items.csv"),
+            std::string::npos);
+  EXPECT_EQ(page.find("id='item300'"), std::string::npos);
+  EXPECT_LT(page.size(), 300u * (64 << 10));
 
   CUsageAnalyzer analyzer(At(9), At(10), true);
   CReportRecord record;
