@@ -21,11 +21,16 @@ CBatchReportRun::CBatchReportRun(CMonitorManagerCL& manager, const NameSource* n
                                  const Clock& clock)
     : manager_(manager), names_(names), clock_(clock) {}
 
-void CBatchReportRun::Show(std::int32_t id, const String& text1, const String& text2) {
+void CBatchReportRun::Show(std::int32_t id, const String& text1, const String& text2,
+                           std::int32_t error) {
   try {
     CMonitorLicenseMessage message(manager_.ResourceModule());
     message.SetUserInteraction(interaction_);
-    message.ShowMessage(id, kReportCaption, nullptr, text1, text2);
+    if (error != 0) {
+      message.ShowMessageWithError(id, error, kReportCaption, nullptr, text1, text2);
+    } else {
+      message.ShowMessage(id, kReportCaption, nullptr, text1, text2);
+    }
   } catch (const std::bad_alloc&) {
     // The status still tells the outcome.
   }
@@ -93,8 +98,8 @@ int CBatchReportRun::RunConnected(const CZorMonitorArgument& args) {
 
   // The checks. Their messages are shown unless silent.
   CReportRunChecks checks(
-      [this](std::int32_t id, const String& text1, const String& text2) {
-        if (!silent_) Show(id, text1, text2);
+      [this](std::int32_t id, const String& text1, const String& text2, std::int32_t error) {
+        if (!silent_) Show(id, text1, text2, error);
       },
       clock_);
   checks.CheckDefinition(args.DefinitionFile(), true);
@@ -115,7 +120,7 @@ int CBatchReportRun::RunConnected(const CZorMonitorArgument& args) {
 
   if (checks.Failed()) {
     status_ = checks.Status();
-    return kCheckFailed;
+    return checks.FailedExitStatus();
   }
   if (status_ != 0) return kNotWritten;
 

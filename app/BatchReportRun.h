@@ -35,7 +35,9 @@ class CBatchReportRun : public CReportRunCodes {
   int RunConnected(const CZorMonitorArgument& args);
   // Sets the status and shows the message unless silent.
   void Fail(std::int32_t id, const String& text1 = String(), const String& text2 = String());
-  void Show(std::int32_t id, const String& text1 = String(), const String& text2 = String());
+  // With the text of the system error `error` when it is not 0.
+  void Show(std::int32_t id, const String& text1 = String(), const String& text2 = String(),
+            std::int32_t error = 0);
   // The server was given up during the run: said on the screen, or for a silent run kept in the
   // failure file of `directory` (the report's folder; empty for the current directory).
   void TellServerLost(const String& serverName, const String& directory);

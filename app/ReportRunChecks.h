@@ -16,8 +16,10 @@ namespace zor {
 
 class CReportRunChecks : public CReportRunCodes {
  public:
-  // Tells one message: its id and the texts of its first and second insertions.
-  using Tell = std::function<void(std::int32_t id, const String& text1, const String& text2)>;
+  // Tells one message: its id, the texts of its first and second insertions and a system error
+  // (0 for none).
+  using Tell = std::function<void(std::int32_t id, const String& text1, const String& text2,
+                                  std::int32_t error)>;
 
   // The clock gives "now" for a period that ends now.
   CReportRunChecks(Tell tell, const Clock& clock);
@@ -29,7 +31,9 @@ class CReportRunChecks : public CReportRunCodes {
   // once: a to text that is no date.
   bool CheckPeriod(const CReportSwitches& args);
   const CReportPeriod& Period() const { return period_; }
-  // The folder when it is an existing directory; else 416 with the text, and empty.
+  // The folder when it is a folder whose files can be read; else empty, told as 416 when there
+  // is nothing at its place, 435 when it is no folder (a file, a FIFO), 436 with the system's
+  // error when it may not be listed or searched.
   String CheckLogFolder(const String& folder);
   // The ZOR data folder of the installation, with its trailing separator, when it exists; else
   // 413 and empty.
@@ -38,14 +42,18 @@ class CReportRunChecks : public CReportRunCodes {
   // 0, or the id of the last failed check.
   std::int32_t Status() const { return status_; }
   bool Failed() const { return status_ != 0; }
+  // The exit status of a run whose checks failed: kCheckFailed when an argument failed its
+  // check; kNotWritten when only a log folder that is there could not be read.
+  int FailedExitStatus() const { return argumentFailed_ ? kCheckFailed : kNotWritten; }
 
  private:
-  void Fail(std::int32_t id, const String& text = String());
+  void Fail(std::int32_t id, const String& text = String(), std::int32_t error = 0);
 
   Tell tell_;
   const Clock& clock_;
   CReportPeriod period_;
   std::int32_t status_ = 0;
+  bool argumentFailed_ = false;
 };
 
 }  // namespace zor

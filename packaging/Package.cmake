@@ -8,11 +8,20 @@ set(CPACK_PACKAGE_CONTACT "ZOR Monitor developers <zor-monitor@example.org>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "monitor and usage reports of ZOR network license servers")
 set(CPACK_PACKAGE_DESCRIPTION
     "ZOR Monitor shows a ZOR license server's licenses, users and configuration
-live in a window, and makes usage reports from the server's report log
-(zormonitor -createreport) or, with no server at all, from copied log folders
-(zorreport). The package also holds zor-setup, which registers the server type
+live in a window (zormonitor) and makes usage reports from the server's
+report log (zormonitor -createreport) or, with no server at all, from copied
+log folders (zorreport). zorusage works out from the same log how full each
+license was, how long licenses were held and who was refused. zor-check is a
+check for Nagios, Icinga and the like, zor-exporter serves metrics for
+Prometheus. The package also holds zor-setup, which registers the server type
 libraries, zor-simulator, a server stand-in, zor-loggen, which writes example
-day logs, and systemd units for nightly reports (zorreport@.timer).")
+day logs, and systemd units for nightly reports (zorreport@.timer), which run
+sandboxed as a user of their own.
+.
+Removing or purging the package leaves the settings store (/etc/talvo/registry,
+shared with the ZOR client software), the report definitions in
+/etc/zor-monitor/reports and the reports below /var/lib/zor-monitor: they are
+the administrator's own files, which the package never installed.")
 set(CPACK_PACKAGING_INSTALL_PREFIX "/usr")
 set(CPACK_STRIP_FILES TRUE)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)

@@ -145,4 +145,14 @@ int FaultyFileSystem::LinkOpenFile(int fd, const std::string& path) {
   return real_.LinkOpenFile(fd, path);
 }
 
+int FaultyFileSystem::RemoveDirectory(const std::string& path) {
+  if (const int rc = Injected("RemoveDirectory")) return rc;
+  return real_.RemoveDirectory(path);
+}
+
+int FaultyFileSystem::Exchange(const std::string& first, const std::string& second) {
+  if (const int rc = Injected("Exchange")) return rc;
+  return real_.Exchange(first, second);
+}
+
 }  // namespace zor::platform

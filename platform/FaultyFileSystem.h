@@ -43,6 +43,8 @@ class FaultyFileSystem final : public FileSystem {
   int CheckWritable(const std::string& path) override;
   int CreateUnique(std::string& pattern, unsigned mode, int& fd) override;
   int LinkOpenFile(int fd, const std::string& path) override;
+  int RemoveDirectory(const std::string& path) override;
+  int Exchange(const std::string& first, const std::string& second) override;
 
  private:
   // Counts the call; the error to fail it with, or 0.

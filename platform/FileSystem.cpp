@@ -156,6 +156,16 @@ class HostFileSystem final : public FileSystem {
 
   int Remove(const std::string& path) override { return ::unlink(path.c_str()) == 0 ? 0 : errno; }
 
+  int RemoveDirectory(const std::string& path) override {
+    return ::rmdir(path.c_str()) == 0 ? 0 : errno;
+  }
+
+  int Exchange(const std::string& first, const std::string& second) override {
+    return ::renameat2(AT_FDCWD, first.c_str(), AT_FDCWD, second.c_str(), RENAME_EXCHANGE) == 0
+               ? 0
+               : errno;
+  }
+
   int MakeDirectory(const std::string& path, unsigned mode) override {
     return ::mkdir(path.c_str(), static_cast<mode_t>(mode)) == 0 ? 0 : errno;
   }
@@ -396,6 +406,21 @@ int MakeDirectories(const std::string& path) {
 bool IsDirectory(const std::string& path) {
   FileStatus status;
   return SystemFileSystem().Status(path, true, status) == 0 && status.kind == FileKind::Directory;
+}
+
+int CheckReadableFolder(const std::string& path) {
+  FileSystem& files = SystemFileSystem();
+  // "name/" of a file fails with ENOTDIR: the name itself says what is there.
+  std::string name = path;
+  while (name.size() > 1 && name.back() == '/') name.pop_back();
+  FileStatus status;
+  if (const int rc = files.Status(name, true, status); rc != 0) return rc == ENOTDIR ? ENOENT : rc;
+  if (status.kind != FileKind::Directory) return ENOTDIR;
+  // Opening the folder needs the right to read it; reaching "." inside it the right to search it.
+  int fd = -1;
+  if (const int rc = files.Open(name + "/.", kOpenRead | kOpenDirectory, 0, fd); rc != 0) return rc;
+  (void)files.Close(fd);
+  return 0;
 }
 
 }  // namespace zor::platform

@@ -79,6 +79,11 @@ class FileSystem {
   virtual int CreateUnique(std::string& pattern, unsigned mode, int& fd) = 0;
   // Gives a file opened with kOpenUnnamed the name path; EEXIST when the name is taken.
   virtual int LinkOpenFile(int fd, const std::string& path) = 0;
+  // Removes an empty folder.
+  virtual int RemoveDirectory(const std::string& path) = 0;
+  // Swaps two names in one step, whatever each is (file, folder, link); both must exist. EINVAL
+  // (or ENOSYS, EOPNOTSUPP) where the host's file system cannot.
+  virtual int Exchange(const std::string& first, const std::string& second) = 0;
 };
 
 // The file system the program uses: the host's, unless a test installed another.
@@ -199,5 +204,11 @@ int ReplaceSharedFile(const std::string& path, std::string_view bytes, std::stri
 int MakeDirectories(const std::string& path);
 
 bool IsDirectory(const std::string& path);
+
+// Whether the files of a folder can be listed and reached: 0; ENOENT when there is nothing at
+// path (or a link leads nowhere); ENOTDIR when it is something else than a folder (a file, a
+// FIFO); else the errno that keeps the folder closed (EACCES when it may not be read or
+// searched, ELOOP, EIO). A FIFO is never opened, so nothing waits for a writer.
+int CheckReadableFolder(const std::string& path);
 
 }  // namespace zor::platform

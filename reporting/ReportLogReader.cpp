@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "foundation/BaseLineFile.h"
+#include "platform/FileSystem.h"
 
 namespace zor {
 
@@ -69,6 +70,13 @@ bool CReportLogReader::Fill() {
   failure_ = file_.Read(Bytes() + end_, std::min(capacity_ - end_, chunk_), got);
   if (failure_ != 0 || got == 0) {
     atEnd_ = true;
+    // The line file stores two zero bytes behind the data, so an odd last byte of a UTF-16LE
+    // file is the low byte of a unit: 0A ends the last line. There is room: the buffer grew
+    // above when it was full.
+    if (failure_ == 0 && utf16_ && ((end_ - begin_) & 1) != 0) {
+      Bytes()[end_++] = 0;
+      return true;
+    }
     return false;
   }
   end_ += got;
@@ -195,6 +203,12 @@ bool CReportLogReader::ReadLine(StringView& out) {
   }
 }
 
+std::string CReportLogReader::ErrorText(int error) {
+  if (error == kNotRegularFile) return platform::FileErrorText(platform::kNotRegularFile);
+  if (error == kLineTooLong) return "a line longer than any log holds";
+  return platform::FileErrorText(error);
+}
+
 bool CReportLogReader::ReadUnits(char16_t* out, std::size_t capacity, std::size_t& units) {
   units = 0;
   if (!file_.IsOpen() || failure_ != 0 || capacity == 0) return false;
@@ -220,7 +234,11 @@ bool CReportLogReader::ReadUnits(char16_t* out, std::size_t capacity, std::size_
     failure_ = file_.Read(bytes + have, capacity * 2 - have, got);
     if (failure_ != 0 || got == 0) {
       atEnd_ = true;
-      return false;
+      // An odd last byte is the low byte of a unit whose high byte is 0, as in ReadLine.
+      if (failure_ != 0 || have == 0) return false;
+      bytes[1] = 0;
+      units = 1;
+      return true;
     }
     have += got;
     if ((have & 1) != 0) {

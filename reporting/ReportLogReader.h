@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <string>
 
 #include "foundation/String.h"
 #include "platform/RegularFile.h"
@@ -38,6 +39,8 @@ class CReportLogReader {
   // 0 while reading goes well and at the end of the file; kLineTooLong for a line beyond
   // kMaxLineUnits; else the errno of the failed read (ENOMEM when memory ran out).
   int Failure() const { return failure_; }
+  // The text of an error of Open or Failure, as a person reads it.
+  static std::string ErrorText(int error);
 
   // For a reader that splits the lines itself: whether the file is UTF-16LE (behind its mark).
   bool IsUtf16() const { return utf16_; }

@@ -2,6 +2,7 @@
 #include "reporting/ReportingBase.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <span>
 
 #include "foundation/BaseLineFile.h"
@@ -301,9 +302,9 @@ std::int32_t CReportingBase::ReadLogRange(const DateTimeValue& from, const DateT
   DateTimeValue windowStart = from;
   std::uint32_t day = first;
   do {
-    const bool shortExists = primary && shortPrimaryLog_.Exists();
-    const bool longExists = primary && primaryLog_.Exists();
-    const bool standbyExists = standby && standbyLog_.Exists();
+    const bool shortExists = primary && shortPrimaryLog_.Found();
+    const bool longExists = primary && primaryLog_.Found();
+    const bool standbyExists = standby && standbyLog_.Found();
     auto read = [&](bool exists, CReportingFile& file, std::int32_t logSource) {
       if (!exists) return;
       if (ReadLogFile(file.GetFullPath(), windowStart, to, logSource) == 0) {
@@ -329,12 +330,12 @@ void CReportingBase::PlanDay(unsigned selection, std::uint32_t day, std::vector<
   if ((selection & 1) != 0) {
     shortPrimaryLog_.SetDay(day);
     primaryLog_.SetDay(day);
-    if (shortPrimaryLog_.Exists()) plan.push_back(shortPrimaryLog_.GetFullPath());
-    if (primaryLog_.Exists()) plan.push_back(primaryLog_.GetFullPath());
+    if (shortPrimaryLog_.Found()) plan.push_back(shortPrimaryLog_.GetFullPath());
+    if (primaryLog_.Found()) plan.push_back(primaryLog_.GetFullPath());
   }
   if ((selection & 2) != 0) {
     standbyLog_.SetDay(day);
-    if (standbyLog_.Exists()) plan.push_back(standbyLog_.GetFullPath());
+    if (standbyLog_.Found()) plan.push_back(standbyLog_.GetFullPath());
   }
 }
 
@@ -343,9 +344,9 @@ std::int32_t CReportingBase::ReadLogDay(unsigned selection, const DateTimeValue&
   found = false;
   const bool primary = (selection & 1) != 0;
   const bool standby = (selection & 2) != 0;
-  const bool shortExists = primary && shortPrimaryLog_.Exists();
-  const bool longExists = primary && primaryLog_.Exists();
-  const bool standbyExists = standby && standbyLog_.Exists();
+  const bool shortExists = primary && shortPrimaryLog_.Found();
+  const bool longExists = primary && primaryLog_.Found();
+  const bool standbyExists = standby && standbyLog_.Found();
   found = shortExists || longExists || standbyExists;
   std::int32_t status = 0;
   auto read = [&](bool exists, CReportingFile& file, std::int32_t logSource) {
@@ -366,9 +367,13 @@ std::int32_t CReportingBase::ReadLogFile(const String& path, const DateTimeValue
   const bool ahead = prefetch_.Take(path, opened);
   if (!ahead) opened = logReader_.Open(path);
   if (opened != 0) {
-    // A FIFO or device in a day log's place is said, not waited for; other files that cannot be
-    // opened are passed over.
-    if (opened == kNotRegularFile) Message(kMsgNotRegularFile, 0, path);
+    // A FIFO, device or folder in a day log's place is said, not waited for; any other file
+    // that is there but cannot be opened is named with the reason.
+    if (opened == kNotRegularFile || opened == EISDIR) {
+      Message(kMsgNotRegularFile, 0, path);
+    } else {
+      Message(kMsgLogNotOpened, opened, path);
+    }
     return kLogFileNotOpened;
   }
   // When only lists read the log, most events are never written: the fields behind the action

@@ -1,6 +1,9 @@
 #include "reporting/ReportingFile.h"
 
+#include <cerrno>
+
 #include "foundation/Format.h"
+#include "platform/FileSystem.h"
 
 namespace zor {
 
@@ -17,6 +20,15 @@ void CReportingFile::UseShortName() {
 
 void CReportingFile::SetDay(std::uint32_t day) {
   SetName(Format(pattern_, day));
+}
+
+bool CReportingFile::Found() {
+  const String& path = GetFullPath();
+  if (path.empty()) return false;
+  platform::FileStatus status;
+  const int error = platform::SystemFileSystem().Status(ToUtf8(path), true, status);
+  // A link to nowhere is a missing file, as is a folder part that is none.
+  return error != ENOENT && error != ENOTDIR && error != ENAMETOOLONG;
 }
 
 std::uint32_t CReportingFile::NextDay(DateTimeValue& date) {

@@ -29,6 +29,11 @@ class CReportingFile : public CFileName {
   // days that follow each other as "first - last", joined by ", ".
   static String DayListText(const std::vector<std::uint32_t>& days);
 
+  // Whether the day has this file: something is at its name, whatever it is, also when it
+  // cannot be looked at (a link loop, a folder that may not be searched). Reading then fails
+  // with the reason, where taking it for a missing file would drop the day unnoticed.
+  bool Found();
+
   bool IsStandby() const { return standby_; }
   const String& NamePattern() const { return pattern_; }
 

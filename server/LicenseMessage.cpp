@@ -49,6 +49,7 @@ constexpr MessageText kMessageTexts[] = {
     {1944, 1110, true},  {1946, 1345, false}, {1947, 1345, false}, {1948, 1174, true},
     {1949, 1109, true},  {426, 1149, false},  {427, 1150, false},  {428, 1151, false},
     {430, 1143, false},  {431, 1144, false},  {432, 1145, false},  {433, 1146, false},
+    {435, 1147, false},  {436, 1148, false},  {439, 1152, false},
 };
 
 struct StatusEntry {

@@ -15,6 +15,10 @@ inline constexpr std::int32_t kMsgNoDefaultFolder = 413;
 inline constexpr std::int32_t kMsgBadDateTime = 414;
 inline constexpr std::int32_t kMsgDefinitionMissing = 415;
 inline constexpr std::int32_t kMsgFolderMissing = 416;
+// A log folder that is there but is no folder (%1 the folder), or whose files cannot be reached
+// (%1 the folder, with the system's error).
+inline constexpr std::int32_t kMsgFolderNotAFolder = 435;
+inline constexpr std::int32_t kMsgFolderNotReadable = 436;
 // Making the report.
 inline constexpr std::int32_t kMsgReportNotOpened = 417;
 inline constexpr std::int32_t kMsgDefinitionNotRead = 419;
@@ -32,6 +36,8 @@ inline constexpr std::int32_t kMsgOutputIsInput = 428;
 inline constexpr std::int32_t kMsgNotRegularFile = 430;
 inline constexpr std::int32_t kMsgLogReadFailed = 431;
 inline constexpr std::int32_t kMsgLogLineTooLong = 432;
+// A day log that is there but cannot be opened (%1 the file, with the system's error).
+inline constexpr std::int32_t kMsgLogNotOpened = 439;
 // The installation's code page names none the program knows: %1 the value, %2 the one used.
 inline constexpr std::int32_t kMsgUnknownCodePage = 433;
 inline constexpr std::int32_t kMsgBadDateFormat = 440;

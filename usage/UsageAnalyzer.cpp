@@ -168,6 +168,38 @@ struct CUsageAnalyzer::State {
     return series.size() - 1;
   }
 
+  // Points step and cell at the chart step and hour cell of the instant a.
+  void Locate(std::int64_t a) {
+    if (a < stepFrom || a >= stepTo) {
+      step = static_cast<std::size_t>((a - from) / bucket);
+      stepFrom = from + static_cast<std::int64_t>(step) * bucket;
+      stepTo = stepFrom + bucket;
+    }
+    if (a < cellFrom || a >= cellTo) {
+      // The cell and its end are the same for every instant up to that end.
+      cell = clock.Cell(a);
+      cellFrom = a;
+      cellTo = clock.NextHour(a);
+    }
+  }
+
+  // A level, capacity or borrow count reached at t counts in the figures of the most at once even
+  // when it changes again within the same second (Touch counts only stretches of time).
+  void MarkInstant(Series& s, std::int64_t t) {
+    if (t < from || t >= end) return;
+    Locate(t);
+    UsageBucket& u = s.figures.buckets[step];
+    u.maxInUse = std::max(u.maxInUse, s.level);
+    u.capacity = std::max(u.capacity, s.capacity);
+    u.borrowed = std::max(u.borrowed, s.borrowed);
+    u.borrowLimit = std::max(u.borrowLimit, s.borrowLimit);
+    std::int32_t& most = s.figures.heatMax[static_cast<std::size_t>(cell)];
+    most = std::max(most, s.level);
+    if (static_cast<std::size_t>(s.level) >= s.figures.secondsAtLevel.size()) {
+      s.figures.secondsAtLevel.resize(static_cast<std::size_t>(s.level) + 1, 0);
+    }
+  }
+
   // Accounts the series' state from its last change up to t.
   void Touch(Series& s, std::int64_t t) {
     std::int64_t a = s.since;
@@ -182,17 +214,7 @@ struct CUsageAnalyzer::State {
       s.figures.secondsAtLevel[static_cast<std::size_t>(level)] += span;
       if (s.capacity > 0 && level >= s.capacity) s.figures.secondsAtCapacity += span;
       while (a < b) {
-        if (a < stepFrom || a >= stepTo) {
-          step = static_cast<std::size_t>((a - from) / bucket);
-          stepFrom = from + static_cast<std::int64_t>(step) * bucket;
-          stepTo = stepFrom + bucket;
-        }
-        if (a < cellFrom || a >= cellTo) {
-          // The cell and its end are the same for every instant up to that end.
-          cell = clock.Cell(a);
-          cellFrom = a;
-          cellTo = clock.NextHour(a);
-        }
+        Locate(a);
         const std::size_t bi = step;
         const std::int64_t stop = std::min({b, stepTo, cellTo});
         const std::int64_t piece = stop - a;
@@ -260,7 +282,20 @@ struct CUsageAnalyzer::State {
     s.capacity = s.figures.capacity = entry.issued;
     s.figures.capacityMax = std::max(s.figures.capacityMax, entry.issued);
     s.borrowLimit = s.figures.borrowLimit = entry.borrowIssued;
+    MarkInstant(s, t);
     CheckSaturation(index, t, kGone);
+  }
+
+  // The issued counts the line's item lists give take effect at its time, whatever its action.
+  void SetCapacities(const UsageLine& r, std::int64_t t) {
+    items.clear();
+    for (int list = 0; list < 2; ++list) {
+      for (const UsageEntry& entry : list == 0 ? r.systems : r.modules) {
+        const std::size_t index = SeriesOf(r.bundleKey, r.bundle, r.pool, list == 1, entry.number);
+        SetCapacity(index, entry, t);
+        items.push_back(index);
+      }
+    }
   }
 
   // The place and epoch a session opened now gets in its series.
@@ -460,6 +495,7 @@ bool CUsageAnalyzer::Take(const UsageLine& r, std::int64_t& t) {
     return false;
   }
   ++head_.records;
+  head_.entriesRefused += r.entriesRefused;
   t = std::max(t, s.now);
   s.now = t;
   if (!s.expiries.empty() && s.expiries.top().at < t) s.ExpireBefore(t);
@@ -467,6 +503,9 @@ bool CUsageAnalyzer::Take(const UsageLine& r, std::int64_t& t) {
     if (IsServerStart(r.action) && s.anyRecord) s.startSeen = true;
     s.anyRecord = true;
     s.ServerEvent(r.action, r.source, t);
+    // An update names the items with their new issued counts; the sessions a start or stop
+    // ended are closed first, so no episode begins and ends at once.
+    s.SetCapacities(r, t);
     return false;
   }
   s.anyRecord = true;
@@ -485,16 +524,8 @@ void CUsageAnalyzer::Add(const UsageLine& line) {
 void CUsageAnalyzer::Apply(const UsageLine& r, std::int64_t t) {
   State& s = *state_;
   const std::int32_t group = ActionGroup(r.action);
-  std::vector<std::size_t>& items = s.items;
-  items.clear();
-  head_.entriesRefused += r.entriesRefused;
-  for (int list = 0; list < 2; ++list) {
-    for (const UsageEntry& entry : list == 0 ? r.systems : r.modules) {
-      const std::size_t index = s.SeriesOf(r.bundleKey, r.bundle, r.pool, list == 1, entry.number);
-      s.SetCapacity(index, entry, t);
-      items.push_back(index);
-    }
-  }
+  s.SetCapacities(r, t);
+  const std::vector<std::size_t>& items = s.items;
 
   const bool failed = r.statusCode != 0;
   if (group == kActionOut) {
@@ -525,6 +556,7 @@ void CUsageAnalyzer::Apply(const UsageLine& r, std::int64_t t) {
         x.figures.peak = x.level;
         x.figures.peakAt = t;
       }
+      s.MarkInstant(x, t);
       s.CheckSaturation(index, t, user);
     }
   } else if (group == kActionIn) {
@@ -573,6 +605,7 @@ void CUsageAnalyzer::Apply(const UsageLine& r, std::int64_t t) {
       ++x.borrowed;
       ++x.figures.borrows;
       x.figures.borrowPeak = std::max(x.figures.borrowPeak, x.borrowed);
+      s.MarkInstant(x, t);
     }
   } else if (group == kActionReturn) {
     const std::uint64_t holder = State::HolderKey(r);

@@ -184,4 +184,11 @@ std::vector<std::pair<std::string, std::string>> UsageCsvTables(const UsageFigur
   return out;
 }
 
+const std::vector<std::string>& UsageCsvNames() {
+  static const std::vector<std::string> kNames = {
+      "items.csv",   "load-duration.csv", "timeline.csv",     "heatmap.csv",
+      "denials.csv", "episodes.csv",      "open-borrows.csv", "server-events.csv"};
+  return kNames;
+}
+
 }  // namespace zor::usage

@@ -13,4 +13,7 @@ namespace zor::usage {
 // (file name, content) of every table.
 std::vector<std::pair<std::string, std::string>> UsageCsvTables(const UsageFigures& figures);
 
+// The file names of the tables, as UsageCsvTables names them.
+const std::vector<std::string>& UsageCsvNames();
+
 }  // namespace zor::usage

@@ -218,7 +218,13 @@ std::string UsageJson(const UsageFigures& f) {
     j.Close(']');
     j.Key("heatMax");
     j.Open('[');
-    for (const std::int32_t v : s.heatMax) j.Int(v);
+    for (std::size_t c = 0; c < kHeatCells; ++c) {
+      // A cell the period does not reach has no most at once, as it has no mean.
+      if (f.heatCoverage[c] > 0)
+        j.Int(s.heatMax[c]);
+      else
+        j.Raw("null");
+    }
     j.Close(']');
     j.Key("heatMean");
     j.Open('[');

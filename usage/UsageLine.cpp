@@ -239,12 +239,6 @@ UsageLine LineHead(CReportRecord& head, const CReportRecord::LeadingTexts& texts
   return line;
 }
 
-bool HasAllFields(StringView rest) {
-  // The status and the five fields behind it.
-  std::size_t tabs[kRestFields - 1];
-  return !rest.empty() && FindTabs(rest, tabs, kRestFields - 1) == kRestFields - 1;
-}
-
 LineFault FaultOf(const UsageLine& line) {
   if (ActionGroup(line.action) == 0) return LineFault::Action;
   if (!IsServerAction(line.action) && ReadsAsItemList(line.bundle)) return LineFault::Bundle;
@@ -252,8 +246,7 @@ LineFault FaultOf(const UsageLine& line) {
 }
 
 bool NeedsRest(const UsageLine& line, std::int64_t from, std::int64_t end) {
-  return !line.user.empty() && line.timed && line.time >= from && line.time < end &&
-         !IsServerAction(line.action);
+  return !line.user.empty() && line.timed && line.time >= from && line.time < end;
 }
 
 void ReadRest(StringView rest, UsageLine& line, std::vector<UsageEntry>& items,

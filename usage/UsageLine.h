@@ -94,7 +94,8 @@ struct UsageLine {
   // The analysis reads these of BORROW and RETURN records only (the connection key has them).
   StringView domain;
   StringView computer;
-  // Behind the action; read only for records of the period that are no server event.
+  // Behind the action; read only for records of the period (a server event's item lists give
+  // issued counts).
   bool pool = false;
   StringView bundle;
   std::int32_t statusCode = 0;
@@ -133,9 +134,6 @@ bool NeedsRest(const UsageLine& line, std::int64_t from, std::int64_t end);
 // the caller drops them).
 void ReadRest(StringView rest, UsageLine& line, std::vector<UsageEntry>& items,
               std::size_t& systems, std::size_t& modules);
-
-// Whether a line with `rest` behind its action has all the fields the log writes.
-bool HasAllFields(StringView rest);
 
 // The fault a line's action and bundle show (the field count aside), else None.
 LineFault FaultOf(const UsageLine& line);

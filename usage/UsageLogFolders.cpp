@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <cerrno>
 #include <condition_variable>
 #include <cstring>
 #include <deque>
@@ -166,9 +167,6 @@ class RecordPipe {
       // Keyed here, where the texts are in the cache; of the texts only the user and the bundle go
       // on (a new user or item is named by them), and of borrows and returns all.
       MakeKeys(line);
-    } else if (!line.user.empty() && line.timed && line.time >= from && line.time < end &&
-               !HasAllFields(rest)) {
-      line.fault = LineFault::Fields;  // a server event
     }
     // The domain is read of borrows only; the computer goes into the keys too.
     const std::int32_t group = ActionGroup(line.action);
@@ -312,8 +310,7 @@ void Advance(Input& in, ReadCounts& counts, std::vector<UsageInputFile>& files) 
   if (const int failure = in.reader.Failure(); failure != 0) {
     UsageInputFile& file = files[in.file];
     file.read = false;
-    file.failure = failure == kLineTooLong ? "a line longer than any log holds"
-                                           : platform::FileErrorText(failure);
+    file.failure = CReportLogReader::ErrorText(failure);
   }
   in.reader.Close();
 }
@@ -339,9 +336,11 @@ std::vector<DayFiles> PlanDays(const std::string& primary, const std::string& st
     DayFiles files = {kNoFile, kNoFile, kNoFile};
     for (std::size_t kind = 0; kind < names.size(); ++kind) {
       platform::FileStatus status;
-      if (names[kind].empty() ||
-          platform::SystemFileSystem().Status(names[kind], true, status) != 0 ||
-          status.kind == platform::FileKind::Missing) {
+      if (names[kind].empty()) continue;
+      // A name that is there but cannot be looked at (a link loop) is a file that could not be
+      // read: opening it tells why. Only nothing at the name is a day without the file.
+      if (const int error = platform::SystemFileSystem().Status(names[kind], true, status);
+          error == ENOENT || error == ENOTDIR || error == ENAMETOOLONG) {
         continue;
       }
       UsageInputFile file;
@@ -370,7 +369,7 @@ void ReadDay(std::size_t dayIndex, const DayFiles& day, std::array<Input, 3>& in
     in.lineNumber = 0;
     if (const int error = in.reader.Open(FromUtf8(files[in.file].path)); error != 0) {
       files[in.file].read = false;
-      files[in.file].failure = platform::FileErrorText(error);
+      files[in.file].failure = CReportLogReader::ErrorText(error);
       continue;
     }
     Advance(in, counts, files);

@@ -3,8 +3,8 @@
 #include <new>
 
 #include "app/ReportRunChecks.h"
-#include "foundation/StatusCodes.h"
 #include "app/zorreport/LogFolderReporting.h"
+#include "foundation/StatusCodes.h"
 
 namespace zor {
 
@@ -15,8 +15,8 @@ CZorReportRun::CZorReportRun(const NameSource* names, CZorReportMessages& messag
 int CZorReportRun::Run(const CZorReportArgument& args) {
   status_ = 0;
   try {
-    CReportRunChecks checks([this](std::int32_t id, const String& text1,
-                                   const String& text2) { messages_.Show(id, 0, text1, text2); },
+    CReportRunChecks checks([this](std::int32_t id, const String& text1, const String& text2,
+                                   std::int32_t error) { messages_.Show(id, error, text1, text2); },
                             clock_);
     checks.CheckDefinition(args.DefinitionFile(), false);
     const bool periodRead = checks.CheckPeriod(args);
@@ -29,7 +29,7 @@ int CZorReportRun::Run(const CZorReportArgument& args) {
     const String standby =
         args.StandbyFolder().empty() ? primary : checks.CheckLogFolder(args.StandbyFolder());
     status_ = checks.Status();
-    if (checks.Failed()) return kCheckFailed;
+    if (checks.Failed()) return checks.FailedExitStatus();
 
     CLogFolderReporting driver(names_, messages_);
     driver.SetDefinitionFile(args.DefinitionFile());

@@ -1,10 +1,8 @@
 #include "app/zorusage/ZorUsageRun.h"
 
 #include <cstdio>
-#include <future>
 #include <new>
 #include <string>
-#include <system_error>
 #include <utility>
 #include <vector>
 
@@ -15,10 +13,8 @@
 #include "server/ReportingOffer.h"
 #include "server/ServerFile.h"
 #include "usage/UsageAnalyzer.h"
-#include "usage/UsageCsv.h"
-#include "usage/UsageHtml.h"
-#include "usage/UsageJson.h"
 #include "usage/UsageLogFolders.h"
+#include "usage/UsageOutputs.h"
 
 namespace zor {
 
@@ -30,73 +26,30 @@ void CZorUsageRun::Error(const std::string& text) {
   if (!messages_.Silent()) std::fprintf(stderr, "zorusage: %s\n", text.c_str());
 }
 
-namespace {
-
-// Runs `make` on a thread of its own, or when it is wanted where no thread can be started.
-template <typename Make>
-auto Beside(Make make) -> std::future<decltype(make())> {
-  try {
-    return std::async(std::launch::async, make);
-  } catch (const std::system_error&) {
-    return std::async(std::launch::deferred, make);
-  }
-}
-
-}  // namespace
-
 int CZorUsageRun::Write(const CZorUsageArgument& args, const usage::UsageFigures& figures) {
-  const std::string base = ToUtf8(args.Output());
+  std::string base = ToUtf8(args.Output());
+  // A folder takes the outputs under the default name.
+  if (base.back() == '/') {
+    base += "usage";
+  } else if (platform::IsDirectory(base)) {
+    base += "/usage";
+  }
   if (const std::string parent = platform::FolderOf(base);
       !parent.empty() && platform::MakeDirectories(parent) != 0) {
     Error("the folder " + parent + " cannot be made");
     return kNotWritten;
   }
-  // Writes a file; what went wrong, empty when nothing did.
-  auto put = [](const std::string& path, const std::string& bytes) {
-    std::string error;
-    if (platform::ReplaceFileAtomically(path, bytes, 0644, error) != 0 && error.empty()) {
-      error = path + " cannot be written";
-    }
-    return error;
-  };
-  // The JSON and the tables are made and written on threads of their own while the page is made
-  // here (the reading threads have ended, their processors are free); what went wrong is told in
-  // the same order as ever.
-  auto json = Beside(
-      [&] { return std::vector<std::string>{put(base + ".json", usage::UsageJson(figures))}; });
-  const std::string folder = base + "-csv";
-  auto tables = Beside([&] {
-    std::vector<std::string> errors;
-    if (platform::MakeDirectories(folder) != 0) {
-      errors.push_back("the folder " + folder + " cannot be made");
-      return errors;
-    }
-    for (const auto& [name, text] : usage::UsageCsvTables(figures)) {
-      errors.push_back(put(folder + "/" + name, text));
-    }
-    return errors;
-  });
-  const std::string page = usage::UsageHtml(figures);
-  int status = kWritten;
-  for (auto* written : {&json, &tables}) {
-    for (const std::string& error : written->get()) {
-      if (error.empty()) continue;
-      Error(error);
-      status = kNotWritten;
-    }
-  }
-  // The page last: when it is there, so is everything it speaks of.
-  if (const std::string error = put(base + ".html", page); !error.empty()) {
-    Error(error);
-    status = kNotWritten;
-  }
-  return status;
+  std::vector<std::string> notes;
+  const std::vector<std::string> errors = usage::WriteUsageOutputs(base, figures, notes);
+  for (const std::string& note : notes) Error(note);
+  for (const std::string& error : errors) Error(error);
+  return errors.empty() ? kWritten : kNotWritten;
 }
 
 int CZorUsageRun::Run(const CZorUsageArgument& args) {
   try {
-    CReportRunChecks checks([this](std::int32_t id, const String& text1,
-                                   const String& text2) { messages_.Show(id, 0, text1, text2); },
+    CReportRunChecks checks([this](std::int32_t id, const String& text1, const String& text2,
+                                   std::int32_t error) { messages_.Show(id, error, text1, text2); },
                             clock_);
     if (!checks.CheckPeriod(args)) return kCheckFailed;
     const bool fromServer = !args.ServerName().empty();
@@ -107,7 +60,7 @@ int CZorUsageRun::Run(const CZorUsageArgument& args) {
       standby =
           args.StandbyFolder().empty() ? primary : checks.CheckLogFolder(args.StandbyFolder());
     }
-    if (checks.Failed()) return kCheckFailed;
+    if (checks.Failed()) return checks.FailedExitStatus();
 
     const std::int64_t from = checks.Period().FromUtc().ToUnixSeconds();
     const std::int64_t end = checks.Period().ToUtc().ToUnixSeconds() + 1;

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <clocale>
+#include <cstdio>
 #include <cstdlib>
 #include <optional>
 #include <string>
@@ -70,12 +71,46 @@ TEST(ReportRunChecksTest, LogFoldersAreNamedInTheProcessLocale) {
   std::vector<std::int32_t> told;
   const FixedClock clock;
   CReportRunChecks checks(
-      [&told](std::int32_t id, const String&, const String&) { told.push_back(id); }, clock);
+      [&told](std::int32_t id, const String&, const String&, std::int32_t) { told.push_back(id); },
+      clock);
   EXPECT_EQ(checks.CheckLogFolder(folder), folder);
   EXPECT_TRUE(told.empty());
   EXPECT_EQ(checks.CheckLogFolder(folder + u"x"), u"");
   EXPECT_EQ(told, std::vector<std::int32_t>{416});
   EXPECT_EQ(checks.Status(), 416);
+}
+
+// A folder that is there but is something else fails the run (exit 1) with a message that says
+// so; nothing at the folder's place fails the switch (exit 2).
+TEST(ReportRunChecksTest, ALogFolderThatIsNoFolderFailsTheRunNotTheSwitch) {
+  test::TempDir dir;
+  const std::string file = dir.str() + "/file";
+  const std::string fifo = dir.str() + "/fifo";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  {
+    std::FILE* f = std::fopen(file.c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    std::fclose(f);
+  }
+  const struct {
+    std::string folder;
+    std::int32_t message;
+    int exit;
+  } cases[] = {
+      {file, kMsgFolderNotAFolder, CReportRunCodes::kNotWritten},
+      {fifo, kMsgFolderNotAFolder, CReportRunCodes::kNotWritten},
+      {dir.str() + "/missing", kMsgFolderMissing, CReportRunCodes::kCheckFailed},
+  };
+  const FixedClock clock;
+  for (const auto& c : cases) {
+    std::vector<std::int32_t> told;
+    CReportRunChecks checks([&told](std::int32_t id, const String&, const String&,
+                                    std::int32_t) { told.push_back(id); },
+                            clock);
+    EXPECT_EQ(checks.CheckLogFolder(FromUtf8(c.folder)), u"") << c.folder;
+    EXPECT_EQ(told, std::vector<std::int32_t>{c.message}) << c.folder;
+    EXPECT_EQ(checks.FailedExitStatus(), c.exit) << c.folder;
+  }
 }
 
 }  // namespace

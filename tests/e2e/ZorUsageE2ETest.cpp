@@ -3,6 +3,7 @@
 // headless Chromium, which must run its script without an error.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -135,17 +136,71 @@ TEST_F(ZorUsageE2ETest, AServerThatIsNotThereWritesNothing) {
   EXPECT_FALSE(fs::exists(dir_.path() / "out" / "none.html"));
 }
 
-TEST_F(ZorUsageE2ETest, TablesThatCannotBeWrittenAreToldAndTheRestIsWritten) {
+TEST_F(ZorUsageE2ETest, AnOutputThatCannotBeWrittenLeavesEveryOldOneAsItWas) {
   ASSERT_NE(StartServer(), 0);
-  // A file where the tables' folder should be.
+  struct Case {
+    const char* name;
+    const char* blocked;  // made a folder, or a file, in place of an output
+    bool folder;
+    std::vector<std::string> names;  // in the output folder afterwards
+  };
+  const Case cases[] = {
+      {"a folder where the page goes",
+       "old.html",
+       true,
+       {"old-csv", "old-csv/items.csv", "old.html", "old.html/index.html", "old.json"}},
+      {"a file where the tables go", "old-csv", false, {"old-csv", "old.html", "old.json"}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(dir_.path() / "out");
+    dir_.Write("out/old.json", "old json");
+    dir_.Write("out/old-csv/items.csv", "old items");
+    dir_.Write("out/old.html", "old page");
+    fs::remove_all(dir_.path() / "out" / c.blocked);
+    dir_.Write(std::string("out/") + c.blocked + (c.folder ? "/index.html" : ""), "in the way");
+    ASSERT_EQ(Usage({"-Zorpath:" + dir_.str() + "/logs", "-Output:out/old"}), 1);
+    const std::string said = Read(dir_.path() / "stderr");
+    EXPECT_NE(said.find(std::string("out/") + c.blocked + ": "), std::string::npos) << said;
+    EXPECT_NE(said.find("no output was replaced"), std::string::npos) << said;
+    std::vector<std::string> names;
+    for (const auto& entry : fs::recursive_directory_iterator(dir_.path() / "out"))
+      names.push_back(fs::relative(entry.path(), dir_.path() / "out").string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, c.names);
+    if (c.folder) {
+      EXPECT_EQ(Read(dir_.path() / "out" / "old-csv" / "items.csv"), "old items");
+    } else {
+      EXPECT_EQ(Read(dir_.path() / "out" / "old.html"), "old page");
+    }
+    EXPECT_EQ(Read(dir_.path() / "out" / "old.json"), "old json");
+  }
+}
+
+TEST_F(ZorUsageE2ETest, AFolderTakesTheOutputsUnderTheDefaultNameAndALinkInPlaceIsReplaced) {
+  ASSERT_NE(StartServer(), 0);
+  // A linked tables' folder, and what a run killed while writing left behind.
+  dir_.Write("elsewhere/items.csv", "their items");
   fs::create_directories(dir_.path() / "out");
-  dir_.Write("out/blocked-csv", "in the way");
-  ASSERT_EQ(Usage({"-Zorpath:" + dir_.str() + "/logs", "-Output:out/blocked"}), 1);
-  EXPECT_NE(Read(dir_.path() / "stderr").find("out/blocked-csv/items.csv"), std::string::npos)
-      << Read(dir_.path() / "stderr");
-  EXPECT_TRUE(fs::exists(dir_.path() / "out" / "blocked.json"));
-  EXPECT_TRUE(fs::exists(dir_.path() / "out" / "blocked.html"));
-  EXPECT_EQ(Read(dir_.path() / "out" / "blocked-csv"), "in the way");
+  fs::create_directory_symlink("../elsewhere", dir_.path() / "out" / "usage-csv");
+  dir_.Write("out/usage.json.tmp-Ab12Cd", "half a json");
+  for (const char* output : {"-Output:out/", "-Output:out"}) {
+    SCOPED_TRACE(output);
+    ASSERT_EQ(Usage({"-Zorpath:" + dir_.str() + "/logs", output}), 0)
+        << Read(dir_.path() / "stderr");
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir_.path() / "out"))
+      names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"usage-csv", "usage.html", "usage.json"}));
+    EXPECT_FALSE(fs::is_symlink(dir_.path() / "out" / "usage-csv"));
+    EXPECT_TRUE(fs::exists(dir_.path() / "out" / "usage-csv" / "heatmap.csv"));
+    EXPECT_FALSE(fs::exists(dir_.path() / "out.html"));
+  }
+  std::vector<std::string> theirs;
+  for (const auto& entry : fs::directory_iterator(dir_.path() / "elsewhere"))
+    theirs.push_back(entry.path().filename().string());
+  EXPECT_EQ(theirs, std::vector<std::string>{"items.csv"});
+  EXPECT_EQ(Read(dir_.path() / "elsewhere" / "items.csv"), "their items");
 }
 
 TEST_F(ZorUsageE2ETest, ThePageRunsInChromiumWithoutAScriptError) {

@@ -43,6 +43,11 @@ for f in usr/bin/zormonitor usr/bin/zorreport usr/bin/zor-setup usr/bin/zor-simu
   "usr/lib/systemd/user/zorreport@.service" "usr/lib/systemd/user/zorreport@.timer"; do
   [ -f "$root/$f" ] || fail "the package lacks /$f"
 done
+# The description names every program of the package.
+description=$(dpkg-deb --field "$deb" Description)
+for program in "$root"/usr/bin/*; do
+  grep -qF -- "${program##*/}" <<<"$description" || fail "the description does not name ${program##*/}"
+done
 # Nothing of the build beside the programs: the data lives in share/.
 [ -z "$(find "$root/usr/bin" -mindepth 1 -not -type f)" ] || fail "usr/bin holds more than programs"
 

@@ -29,6 +29,12 @@ units="$sysroot/usr/lib/systemd/system"
 check --root="$sysroot" "$units/zorreport@.service" "$units/zorreport@.timer" ||
   { echo "FAIL: the system units" >&2; exit 1; }
 
+# The system's report runs with the least rights: systemd's own rating of its sandbox stays at
+# 1.0 or below (of 10; a service without any is 9.4). --threshold counts in tenths.
+rating=$(cd "$units" && systemd-analyze security --offline=yes --threshold=10 zorreport@.service 2>&1) ||
+  { printf '%s\n' "$rating"; echo "FAIL: the system service is exposed above 1.0" >&2; exit 1; }
+tail -1 <<<"$rating"
+
 # A user's manager takes no other root: its units are checked as they are, but for the program,
 # which is named as it lies in the unpacked package.
 user="$work/systemd-user"

@@ -1,5 +1,6 @@
 // The file seam: its careful replacement, its refusal of what is not a regular file, and the fake
 // that fails the calls asked for.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -7,6 +8,7 @@
 #include <cerrno>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "platform/FaultyFileSystem.h"
 #include "platform/FileSystem.h"
@@ -102,6 +104,23 @@ TEST_F(FileSystemTest, AFailureAtAnyCallOfAReplacementLeavesTheOldFile) {
   EXPECT_EQ(Slurp(path), "new");
 }
 
+TEST_F(FileSystemTest, ExchangeSwapsNamesOfAnyKindAndRemoveDirectoryOnlyEmptyFolders) {
+  FileSystem& files = SystemFileSystem();
+  dir_.Write("folder/table", "table");
+  dir_.Write("target", "target");
+  fs::create_symlink("target", dir_.path() / "link");
+  ASSERT_EQ(files.Exchange(Path("folder"), Path("link")), 0);
+  EXPECT_TRUE(fs::is_symlink(dir_.path() / "folder"));
+  EXPECT_EQ(Slurp(Path("link/table")), "table");
+  EXPECT_EQ(Slurp(Path("target")), "target");
+  EXPECT_EQ(files.Exchange(Path("folder"), Path("missing")), ENOENT);
+  EXPECT_EQ(files.RemoveDirectory(Path("link")), ENOTEMPTY);
+  EXPECT_EQ(files.RemoveDirectory(Path("folder")), ENOTDIR);  // a link, not followed
+  ASSERT_EQ(files.Remove(Path("link/table")), 0);
+  EXPECT_EQ(files.RemoveDirectory(Path("link")), 0);
+  EXPECT_FALSE(fs::exists(dir_.path() / "link"));
+}
+
 TEST_F(FileSystemTest, TheFakeFailsOnceOrFromACallOn) {
   FaultyFileSystem faulty(HostFileSystem());
   FileStatus status;
@@ -115,6 +134,44 @@ TEST_F(FileSystemTest, TheFakeFailsOnceOrFromACallOn) {
   faulty.ClearFailures();
   EXPECT_EQ(faulty.Status(Path("."), true, status), 0);
   EXPECT_EQ(faulty.Calls(), 6);
+}
+
+// Root reads every folder, so the refusals of rights come from the fake here; the e2e script
+// log_folder_rights.sh meets them as an unprivileged user.
+TEST_F(FileSystemTest, AFolderIsReadableOnlyWhenItIsAFolderThatOpens) {
+  const std::string folder = Path("logs");
+  const std::string file = Path("file");
+  const std::string fifo = Path("fifo");
+  const std::string loop = Path("loop");
+  ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
+  ASSERT_EQ(::close(::creat(file.c_str(), 0600)), 0);
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  ASSERT_EQ(::symlink("loop", loop.c_str()), 0);
+  ASSERT_EQ(::symlink("logs", Path("link").c_str()), 0);
+  ASSERT_EQ(::symlink("nowhere", Path("dangling").c_str()), 0);
+  const struct {
+    std::string path;
+    int error;
+  } cases[] = {
+      {folder, 0},
+      {folder + "/", 0},
+      {Path("link"), 0},
+      {Path("missing"), ENOENT},
+      {Path("dangling"), ENOENT},
+      {file + "/sub", ENOENT},
+      {file, ENOTDIR},
+      {file + "/", ENOTDIR},
+      {fifo, ENOTDIR},  // returns at once: nothing opens the FIFO
+      {loop, ELOOP},
+  };
+  for (const auto& c : cases) EXPECT_EQ(CheckReadableFolder(c.path), c.error) << c.path;
+
+  // The folder's status is there, but opening it is refused (the call after the status).
+  FaultyFileSystem faulty(HostFileSystem());
+  SetSystemFileSystem(&faulty);
+  faulty.FailNthCall(2, EACCES);
+  EXPECT_EQ(CheckReadableFolder(folder), EACCES);
+  EXPECT_EQ(faulty.Log(), (std::vector<std::string>{"Status", "Open"}));
 }
 
 }  // namespace

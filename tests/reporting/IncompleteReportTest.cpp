@@ -137,8 +137,10 @@ TEST_F(IncompleteReportTest, DayFileThatCannotBeReadIsAMissingDay) {
     run.SetDefinitionFile(FromUtf8(dir.str() + "/def.xml"));
     run.SetLogDirectory(FromUtf8(dir.str() + "/logs"));
     ASSERT_TRUE(run.CreateReport(At(2024, 3, 5), At(2024, 3, 7, 23, 59, 59), true));
-    EXPECT_EQ(run.MessageIds(), std::vector<std::int32_t>{kMsgReportIncomplete});
-    EXPECT_EQ(run.messages[0].text2, u"06.03.2024");
+    // The folder is named as what it is, then the day as missing.
+    EXPECT_EQ(run.MessageIds(),
+              (std::vector<std::int32_t>{kMsgNotRegularFile, kMsgReportIncomplete}));
+    EXPECT_EQ(run.messages.back().text2, u"06.03.2024");
     EXPECT_NE(Report().find(u"u6"), String::npos);  // the day's other file was read
   }
 }

@@ -111,6 +111,14 @@ TEST_F(ReportLogPrefetchTest, RawTextSplitAnywhere) {
     EXPECT_EQ(got.lines, expected.lines);
     EXPECT_EQ(got.failure, 0);
   }
+  // An odd last byte 0x0A is the unit 0x000A and ends the last line, read ahead as read directly.
+  const String odd = File("odd", "\xFF\xFE" + units("ab\ncd") + "\x0A");
+  ASSERT_EQ(Direct(odd).lines, (std::vector<String>{u"ab", u"cd"}));
+  for (const std::size_t chunk : {1, 2, 3, 64}) {
+    CReportLogPrefetch prefetch(1, chunk);
+    prefetch.Start({odd});
+    EXPECT_EQ(Ahead(prefetch, odd).lines, (std::vector<String>{u"ab", u"cd"})) << chunk;
+  }
 }
 
 // A line of a UTF-16LE file comes with its first TABs, wherever the reads split the text (a line

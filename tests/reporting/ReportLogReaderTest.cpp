@@ -98,10 +98,17 @@ TEST(ReportLogReaderTest, EdgeFiles) {
       {"empty lines", "\r\n\n", {u"", u""}},
       // 0x0A00 is a code unit, not a line feed.
       {"odd unit", std::string("\xFF\xFE\x0A\x0A\x0A\x00", 6), {u"\u0a0a"}},
-      // Nor is a lone last byte 0x0A of UTF-16 text.
+      // A lone last byte 0x0A of UTF-16 text is the unit 0x000A: the zero bytes the line file
+      // stores behind the data complete it, and it ends the last line.
       {"odd length ending in 0A",
        std::string("\xFF\xFE"
                    "a\0\n\0b\0\n",
+                   9),
+       {u"a", u"b"}},
+      {"odd length ending in 0A alone", std::string("\xFF\xFE\n", 3), {u""}},
+      {"odd length ending in another byte",
+       std::string("\xFF\xFE"
+                   "a\0\n\0b\0c",
                    9),
        {u"a"}},
       {"8-bit is Windows-1252", "M\xFCller\r\n", {u"M\u00fcller"}},

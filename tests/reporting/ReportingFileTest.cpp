@@ -191,6 +191,42 @@ TEST_F(LogRangeTest, FifoDayLogIsReportedNotWaitedFor) {
             (std::vector<RecordedMessage>{{kMsgNotRegularFile, 0, FromUtf8(fifo), u""}}));
 }
 
+// A day file that is there but cannot be read (a link loop, a FIFO, a folder of its name) is
+// named with what it is or why it failed, and its day counts as missing; the day's other file is
+// still read.
+TEST_F(LogRangeTest, DayFileThatIsThereButUnreadableIsNamedAndItsDayMissing) {
+  const struct {
+    const char* kind;
+    std::int32_t message;
+    std::int32_t code;
+  } cases[] = {
+      {"link loop", kMsgLogNotOpened, ELOOP},
+      {"fifo", kMsgNotRegularFile, 0},
+      {"folder", kMsgNotRegularFile, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.kind);
+    FakeReporting run;
+    run.SetSortByOrigin(true);
+    const std::string folder = dir.str() + "/" + c.kind;
+    WriteDay(c.kind, "Zor20240305u.rlog", 1, {{u"05.03.2024", u"08:00:00"}});
+    const std::string path = folder + "/Zor20240305.rlog";
+    if (c.message == kMsgLogNotOpened) {
+      ASSERT_EQ(::symlink("Zor20240305.rlog", path.c_str()), 0);
+    } else if (std::string(c.kind) == "fifo") {
+      ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+    } else {
+      std::filesystem::create_directories(path);
+    }
+    run.SetLogDirectory(FromUtf8(folder));
+    EXPECT_EQ(run.ReadLogRange(At(2024, 3, 5), At(2024, 3, 6)), 0);
+    EXPECT_EQ(run.Events().size(), 1u);
+    EXPECT_EQ(run.messages,
+              (std::vector<RecordedMessage>{{c.message, c.code, FromUtf8(path), u""}}));
+    EXPECT_EQ(run.MissingDays(), std::vector<std::uint32_t>{20240305});
+  }
+}
+
 // A log that breaks off (an overlong line, a failed read) is a failure with a message naming the
 // file, not the end of it: the events before the break stay, and the file does not count as read.
 TEST_F(LogRangeTest, BrokenLogIsAFailureNotAnEnd) {

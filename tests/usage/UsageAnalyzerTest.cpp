@@ -10,9 +10,11 @@
 #include "foundation/DateTime.h"
 #include "foundation/String.h"
 #include "serverdata/ReportRecord.h"
+#include "support/TempDir.h"
 #include "usage/UsageAnalyzer.h"
 #include "usage/UsageHtml.h"
 #include "usage/UsageJson.h"
+#include "usage/UsageLogFolders.h"
 
 namespace zor::usage {
 namespace {
@@ -34,6 +36,7 @@ struct Event {
   std::string dateGroup = "0";
   std::string computer = "PC-1";
   int source = 1;
+  bool serverItems = false;  // a server line that names its item lists
 };
 
 std::string LineOf(const Event& e, int id) {
@@ -41,7 +44,7 @@ std::string LineOf(const Event& e, int id) {
   std::string line = "#" + std::to_string(id) + "\t" + e.date + "\t" + e.time + "\t" + e.user +
                      "\tCORP\t" + e.computer + "\t" + std::to_string(server ? 0 : e.connection) +
                      "\tH1\t" + std::to_string(e.action) + "\t" + e.status + "\t";
-  if (server) return line + "0\t\t\t\t" + e.dateGroup;
+  if (server && !e.serverItems) return line + "0\t\t\t\t" + e.dateGroup;
   return line + "0\tEng\t" + e.systems + "\t" + e.modules + "\t" + e.dateGroup;
 }
 
@@ -233,7 +236,7 @@ TEST(UsageAnalyzer, APeakThatLastsNoWholeSecondHasNoSecondsAtItsLevel) {
   const UsageSeries& s = f.series.at(0);
   EXPECT_EQ(s.peak, 1);
   EXPECT_EQ(s.peakAt, At(1, 3, 10, 0));
-  EXPECT_EQ(s.secondsAtLevel, (std::vector<std::int64_t>{600}));
+  EXPECT_EQ(s.secondsAtLevel, (std::vector<std::int64_t>{600, 0}));
   EXPECT_EQ(s.secondsAtPeak, 0);
 }
 
@@ -376,6 +379,147 @@ TEST(UsageAnalyzer, EmptyPeriodsAndServerEventsOnlyGiveAPageWithoutNaN) {
       EXPECT_EQ(json.find(bad), std::string::npos) << c.name << " " << bad;
     }
   }
+}
+
+// The same lines read from a day file of 1 March 2024 (the reading thread takes them apart).
+UsageFigures AnalyseFile(const std::vector<Event>& events, std::int64_t from, std::int64_t end) {
+  test::TempDir dir;
+  std::string text;
+  int id = 0;
+  for (const Event& e : events) text += LineOf(e, ++id) + "\r\n";
+  dir.Write("Zor20240301u.rlog", text);
+  CUsageAnalyzer analyzer(from, end, true);
+  ReadLogFolders(dir.str(), dir.str(), analyzer);
+  return analyzer.Finish([](bool module, std::int32_t number) {
+    return (module ? "M" : "S") + std::to_string(number);
+  });
+}
+
+Event ServerNaming(const std::string& time, int action, const std::string& systems) {
+  Event e = Server("1.3.2024", time, action);
+  e.systems = systems;
+  e.serverItems = true;
+  return e;
+}
+
+TEST(UsageAnalyzer, AnIssuedCountOnAServerLineTakesEffectAtThatLine) {
+  // System 9 (issued 2): anna 09:00-09:30 and ben 09:10-11:30, full 09:10-09:30. A server line
+  // names the item with a new issued count of 1 at 11:00: ben alone fills it from then on.
+  // A start that lowers it closes the sessions first: no episode begins then.
+  const std::string two = "9/2/0/0/0/0/0";
+  const std::string one = "9/1/1/0/0/0/0";
+  struct Case {
+    const char* name;
+    int action;
+    std::int64_t secondsAtCapacity;
+    std::vector<std::pair<std::int64_t, std::int64_t>> episodes;
+    std::uint64_t inWithoutOut;
+  };
+  const Case cases[] = {
+      {"update",
+       300,
+       3000,
+       {{At(1, 3, 9, 10), At(1, 3, 9, 30)}, {At(1, 3, 11, 0), At(1, 3, 11, 30)}},
+       0},
+      {"start", 100, 1200, {{At(1, 3, 9, 10), At(1, 3, 9, 30)}}, 1},
+  };
+  for (const Case& c : cases) {
+    const std::vector<Event> events = {{"1.3.2024", "09:00:00", "anna", 1, 20, "0", two},
+                                       {"1.3.2024", "09:10:00", "ben", 2, 20, "0", two},
+                                       {"1.3.2024", "09:30:00", "anna", 1, 10, "0", two},
+                                       ServerNaming("11:00:00", c.action, one),
+                                       {"1.3.2024", "11:30:00", "ben", 2, 10, "0", one}};
+    const UsageFigures records = Analyse(events, At(1, 3, 0, 0), At(2, 3, 0, 0));
+    const UsageFigures file = AnalyseFile(events, At(1, 3, 0, 0), At(2, 3, 0, 0));
+    for (const UsageFigures* f : {&records, &file}) {
+      SCOPED_TRACE(std::string(c.name) + (f == &file ? " from the day file" : " from records"));
+      ASSERT_EQ(f->series.size(), 1u);
+      const UsageSeries& s = f->series[0];
+      EXPECT_EQ(s.capacity, 1);
+      EXPECT_EQ(s.capacityMax, 2);
+      EXPECT_EQ(s.secondsAtCapacity, c.secondsAtCapacity);
+      EXPECT_EQ(s.episodeSeconds, c.secondsAtCapacity);
+      std::vector<std::pair<std::int64_t, std::int64_t>> episodes;
+      for (const UsageEpisode& e : s.episodes) episodes.emplace_back(e.start, e.end);
+      EXPECT_EQ(episodes, c.episodes);
+      if (s.episodes.size() == 2) {
+        EXPECT_EQ(s.episodes[1].lastTaker, "");  // the capacity fell
+        EXPECT_EQ(s.episodes[1].holders, std::vector<std::string>{"ben"});
+      }
+      // The chart's steps are minutes: the one of 11:00 has the new capacity.
+      ASSERT_EQ(f->bucketSeconds, 60);
+      EXPECT_EQ(s.buckets.at(659).capacity, 2);
+      EXPECT_EQ(s.buckets.at(660).capacity, 1);
+      EXPECT_EQ(f->head.inWithoutOut, c.inWithoutOut);
+    }
+  }
+}
+
+TEST(UsageAnalyzer, EveryFigureOfTheMostAtOnceShowsALevelHeldForNoWholeSecond) {
+  // anna holds 10:00-10:30 (a Friday); at 10:05 one more seat is taken and given back in the same
+  // second. The peak, the chart's step, the heat cell and the levels all show it, with no time.
+  struct Case {
+    const char* name;
+    std::vector<Event> events;
+    std::int32_t peak;
+    std::vector<std::int64_t> secondsAtLevel;
+  };
+  const Event anna{"1.3.2024", "10:00:00", "anna", 1, 20};
+  const Event annaIn{"1.3.2024", "10:30:00", "anna", 1, 10};
+  const Case cases[] = {
+      {"a session of no length",
+       {anna,
+        {"1.3.2024", "10:05:00", "ben", 2, 20},
+        {"1.3.2024", "10:05:00", "ben", 2, 10},
+        annaIn},
+       2,
+       {1800, 1800, 0}},
+      {"a seat taken before the one it follows is given back",
+       {anna,
+        {"1.3.2024", "10:05:00", "ben", 2, 20},
+        {"1.3.2024", "10:05:00", "anna", 1, 10},
+        {"1.3.2024", "10:30:00", "ben", 2, 10}},
+       2,
+       {1800, 1800, 0}},
+      {"a seat given back before the next one is taken",
+       {anna,
+        {"1.3.2024", "10:05:00", "anna", 1, 10},
+        {"1.3.2024", "10:05:00", "ben", 2, 20},
+        {"1.3.2024", "10:30:00", "ben", 2, 10}},
+       1,
+       {1800, 1800}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const UsageFigures f = Analyse(c.events, At(1, 3, 10, 0), At(1, 3, 11, 0));
+    const UsageSeries& s = f.series.at(0);
+    EXPECT_EQ(s.peak, c.peak);
+    EXPECT_EQ(s.secondsAtLevel, c.secondsAtLevel);
+    std::int32_t chart = 0;
+    for (const UsageBucket& b : s.buckets) chart = std::max(chart, b.maxInUse);
+    EXPECT_EQ(chart, c.peak);
+    constexpr std::size_t kFriday10 = 5 * 24 + 10;
+    EXPECT_EQ(s.heatMax[kFriday10], c.peak);
+    EXPECT_EQ(s.secondsAtPeak, c.peak == 2 ? 0 : 1800);
+  }
+}
+
+TEST(UsageAnalyzer, CellsThePeriodDoesNotReachAreNullInBothHeatLists) {
+  // One Friday: 24 of the 168 cells are in the period.
+  const UsageFigures f =
+      Analyse({{"1.3.2024", "10:00:00", "anna", 1, 20}}, At(1, 3, 0, 0), At(2, 3, 0, 0));
+  const std::string json = UsageJson(f);
+  auto list = [&](const std::string& key) {
+    const std::size_t at = json.find("\"" + key + "\":[");
+    EXPECT_NE(at, std::string::npos) << key;
+    const std::string text = json.substr(at, json.find(']', at) - at);
+    std::size_t nulls = 0;
+    for (std::size_t p = text.find("null"); p != std::string::npos; p = text.find("null", p + 1))
+      ++nulls;
+    return nulls;
+  };
+  EXPECT_EQ(list("heatMean"), 144u);
+  EXPECT_EQ(list("heatMax"), 144u);
 }
 
 }  // namespace

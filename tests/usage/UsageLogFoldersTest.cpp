@@ -1,6 +1,8 @@
 // The day logs as files: both encodings give the same figures, the day's files are merged by
 // time, and what could not be read is told in the head.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -84,6 +86,21 @@ TEST(UsageLogFolders, EightBitAndUtf16LogsGiveTheSamePage) {
   EXPECT_NE(UsageHtml(wide).find("B\xC3\xBCro"), std::string::npos);
   EXPECT_EQ(wide.head.sha256.size(), 64u);
   EXPECT_NE(wide.head.sha256, narrow.head.sha256);
+}
+
+// A UTF-16LE log whose last byte is the 0A of a line feed without its zero byte still ends its
+// last line there: the line is read, as from the whole file.
+TEST(UsageLogFolders, AnOddLengthUtf16LogEndsItsLastLineAtItsLastByte) {
+  test::TempDir dir;
+  const std::string bytes = Utf16(kLines);
+  ASSERT_EQ(bytes.substr(bytes.size() - 2), std::string("\n\0", 2));
+  dir.Write("whole/Zor20240301u.rlog", bytes);
+  dir.Write("odd/Zor20240301u.rlog", bytes.substr(0, bytes.size() - 1));
+  const UsageFigures odd = Read(dir.str() + "/odd", Day(1), Day(2));
+  EXPECT_EQ(odd.head.lines, 6u);
+  EXPECT_TRUE(odd.head.files.at(0).read);
+  const UsageFigures whole = Read(dir.str() + "/whole", Day(1), Day(2));
+  EXPECT_TRUE(UsageJson(WithoutInputs(odd)) == UsageJson(WithoutInputs(whole)));
 }
 
 TEST(UsageLogFolders, TheDaysFilesAreMergedByTimeAndMissingDaysAreNamed) {
@@ -184,6 +201,36 @@ TEST(UsageLogFolders, ADayLogThatIsNoFileIsToldAndTheRestRead) {
   EXPECT_FALSE(f.head.files[1].read);
   EXPECT_EQ(f.head.records, 1u);
   EXPECT_NE(UsageHtml(f).find("could not be read whole"), std::string::npos);
+}
+
+// What is at a day log's name but cannot be read is a file that could not be read, named with
+// a reason a person reads; a day file that is a link loop is no day without a log.
+TEST(UsageLogFolders, ADayLogThatCannotBeReadSaysWhy) {
+  const struct {
+    const char* kind;
+    const char* reason;
+  } cases[] = {
+      {"link loop", "Too many levels of symbolic links"},
+      {"fifo", "Not a regular file"},
+      {"folder", "Is a directory"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.kind);
+    test::TempDir dir;
+    const std::string path = dir.str() + "/Zor20240301u.rlog";
+    if (std::string(c.kind) == "link loop") {
+      ASSERT_EQ(::symlink("Zor20240301u.rlog", path.c_str()), 0);
+    } else if (std::string(c.kind) == "fifo") {
+      ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+    } else {
+      dir.Write("Zor20240301u.rlog/inside", "");
+    }
+    const UsageFigures f = Read(dir.str(), Day(1), Day(2));
+    ASSERT_EQ(f.head.files.size(), 1u);
+    EXPECT_FALSE(f.head.files[0].read);
+    EXPECT_EQ(f.head.files[0].failure, c.reason);
+    EXPECT_TRUE(f.head.missingDays.empty());
+  }
 }
 
 }  // namespace

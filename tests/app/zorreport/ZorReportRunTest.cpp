@@ -171,10 +171,6 @@ TEST_F(ZorReportRunTest, ChecksShowTheirMessagesAndFailTheRun) {
        {"-Xmlfile:$D/def.xml", "-Zorpath:$D/nolog", "-From:1.3.2024", "-To:2.3.2024"},
        {416},
        {"Report [QAV 04.16] | No log folder '" + dir_.str() + "/nolog'."}},
-      {"log folder is a file",
-       {"-Xmlfile:$D/def.xml", "-Zorpath:$D/def.xml", "-From:1.3.2024", "-To:2.3.2024"},
-       {416},
-       {}},
       {"standby folder missing",
        {"-Xmlfile:$D/def.xml", "-Zorpath:$D/logs", "-Standbypath:$D/nostandby", "-From:1.3.2024",
         "-To:2.3.2024"},
@@ -205,6 +201,12 @@ TEST_F(ZorReportRunTest, ChecksShowTheirMessagesAndFailTheRun) {
     }
     EXPECT_FALSE(std::filesystem::exists(dir_.path() / "out")) << row.name;
   }
+  // A log folder that is there but is a file fails the run, not the switch.
+  user_.Forget();
+  EXPECT_EQ(Run({"-Xmlfile:$D/def.xml", "-Zorpath:$D/def.xml", "-From:1.3.2024", "-To:2.3.2024"}),
+            CZorReportRun::kNotWritten);
+  EXPECT_EQ(Ids(), std::vector<std::int32_t>{kMsgFolderNotAFolder});
+  EXPECT_FALSE(std::filesystem::exists(dir_.path() / "out"));
 }
 
 TEST_F(ZorReportRunTest, SilentRunShowsNothing) {
