@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <functional>
+#include <queue>
 #include <tuple>
 #include <unordered_map>
 #include <vector>
@@ -22,12 +24,28 @@ constexpr std::size_t kServerEventsKept = 20000;
 // Two borrow times are the same minute when they lie less than 59.5 seconds apart.
 constexpr double kSameMinute = 59.5;
 
+// No expiry time: the borrow stays until its RETURN or the end of the period.
+constexpr std::int64_t kNoExpiry = INT64_MAX;
+
 struct Borrow {
   std::size_t series;
   std::int64_t reference;  // the borrow's own time
+  std::int64_t until;      // when the server takes it back, kNoExpiry without a valid time
+  std::uint64_t serial;    // finds it from its expiry
   String user;
   String computer;
   std::int32_t source;
+};
+
+// When an open borrow expires: it is found by its holder's key and serial (a returned one is no
+// longer there).
+struct Expiry {
+  std::int64_t at;
+  std::uint64_t holder;
+  std::uint64_t serial;
+  bool operator>(const Expiry& other) const {
+    return std::tie(at, serial) > std::tie(other.at, other.serial);
+  }
 };
 
 // A seat holder of a series: the session's opening number and its user.
@@ -93,8 +111,11 @@ struct CUsageAnalyzer::State {
   std::array<Recent, 256> recentSeries{};
   CSessionTable sessions;
   std::uint64_t sessionsOpened = 0;
-  // The open borrows by the hash of their source, user, domain, computer and item.
+  // The open borrows by the hash of their holder (source, user, domain, computer), oldest first,
+  // and when each of those with an expiry time expires.
   std::unordered_map<std::uint64_t, std::vector<Borrow>> borrows;
+  std::priority_queue<Expiry, std::vector<Expiry>, std::greater<>> expiries;
+  std::uint64_t borrowSerial = 0;
   std::vector<UsageServerEvent> serverEvents;
   std::uint64_t serverEventsLeftOut = 0;
   std::vector<UsageEntry> entries;  // of a record taken apart here
@@ -363,10 +384,28 @@ struct CUsageAnalyzer::State {
     return found->second;
   }
 
-  static std::uint64_t BorrowKey(const UsageLine& r, std::size_t index) {
-    return (KeyHash() << r.source << r.user << r.domain << r.computer
-                      << static_cast<std::int64_t>(index))
-        .Value();
+  static std::uint64_t HolderKey(const UsageLine& r) {
+    return (KeyHash() << r.source << r.user << r.domain << r.computer).Value();
+  }
+
+  // Borrows whose expiry time lies before t end then, as the server takes them back.
+  void ExpireBefore(std::int64_t t) {
+    while (!expiries.empty() && expiries.top().at < t) {
+      const Expiry e = expiries.top();
+      expiries.pop();
+      const auto found = borrows.find(e.holder);
+      if (found == borrows.end()) continue;
+      std::vector<Borrow>& open = found->second;
+      const auto which = std::find_if(open.begin(), open.end(),
+                                      [&](const Borrow& b) { return b.serial == e.serial; });
+      if (which == open.end()) continue;  // returned before
+      Series& x = series[which->series];
+      Touch(x, e.at);
+      --x.borrowed;
+      ++x.figures.borrowsExpired;
+      open.erase(which);
+      if (open.empty()) borrows.erase(found);
+    }
   }
 
   void ServerEvent(std::int32_t action, std::int32_t source, std::int64_t t) {
@@ -440,6 +479,7 @@ bool CUsageAnalyzer::Take(const UsageLine& r, std::int64_t& t) {
   State& s = *state_;
   if (r.user.empty() || !r.timed) {
     ++head_.linesRefused;
+    if (!r.user.empty()) ++head_.refusedUndated;
     return false;
   }
   t = r.time;
@@ -447,9 +487,18 @@ bool CUsageAnalyzer::Take(const UsageLine& r, std::int64_t& t) {
     ++head_.outsidePeriod;
     return false;
   }
+  if (r.fault != LineFault::None) {
+    ++head_.linesRefused;
+    ++(r.fault == LineFault::Fields   ? head_.refusedFields
+       : r.fault == LineFault::Action ? head_.refusedAction
+                                      : head_.refusedBundle);
+    return false;
+  }
   ++head_.records;
+  head_.entriesRefused += r.entriesRefused;
   t = std::max(t, s.now);
   s.now = t;
+  if (!s.expiries.empty() && s.expiries.top().at < t) s.ExpireBefore(t);
   if (IsServerAction(r.action)) {
     if (IsServerStart(r.action) && s.anyRecord) s.startSeen = true;
     s.anyRecord = true;
@@ -529,11 +578,11 @@ void CUsageAnalyzer::Apply(const UsageLine& r, std::int64_t t) {
       return;
     }
     const std::int64_t reference = r.borrowTimed ? r.borrowTime : t;
-    // A server that starts again logs the borrows it still knows once more.
+    const std::uint64_t holder = State::HolderKey(r);
+    // A server that starts again logs the borrows it still knows once more: a borrow of the same
+    // holder in the same minute as an open one, whatever its item (as the report engine has it).
     if (s.startSeen && r.action == kActionBorrow) {
-      for (const std::size_t index : items) {
-        const auto found = s.borrows.find(s.BorrowKey(r, index));
-        if (found == s.borrows.end()) continue;
+      if (const auto found = s.borrows.find(holder); found != s.borrows.end()) {
         for (const Borrow& b : found->second) {
           if (std::fabs(static_cast<double>(b.reference - reference)) < kSameMinute) {
             ++head_.duplicateBorrows;
@@ -542,9 +591,15 @@ void CUsageAnalyzer::Apply(const UsageLine& r, std::int64_t t) {
         }
       }
     }
+    // Without a RETURN a borrow ends at its expiry time; one before the borrow's own time is
+    // none, one already past ends it with the next record.
+    const std::int64_t until =
+        r.expiryTimed && r.expiry >= reference ? std::max(r.expiry, t) : kNoExpiry;
     for (const std::size_t index : items) {
-      s.borrows[s.BorrowKey(r, index)].push_back(
-          Borrow{index, reference, String(r.user), String(r.computer), r.source});
+      const std::uint64_t serial = s.borrowSerial++;
+      s.borrows[holder].push_back(
+          Borrow{index, reference, until, serial, String(r.user), String(r.computer), r.source});
+      if (until != kNoExpiry) s.expiries.push(Expiry{until, holder, serial});
       Series& x = s.series[index];
       s.Touch(x, t);
       ++x.borrowed;
@@ -553,19 +608,26 @@ void CUsageAnalyzer::Apply(const UsageLine& r, std::int64_t t) {
       s.MarkInstant(x, t);
     }
   } else if (group == kActionReturn) {
+    const std::uint64_t holder = State::HolderKey(r);
     for (const std::size_t index : items) {
-      const auto found = s.borrows.find(s.BorrowKey(r, index));
-      if (found == s.borrows.end() || found->second.empty()) {
+      const auto found = s.borrows.find(holder);
+      if (found == s.borrows.end()) {
         ++head_.returnWithoutBorrow;
         continue;
       }
       std::vector<Borrow>& open = found->second;
-      // The borrow with the return's borrow time, else the oldest one.
-      auto which = open.begin();
+      auto which = std::find_if(open.begin(), open.end(),
+                                [index](const Borrow& b) { return b.series == index; });
+      if (which == open.end()) {
+        ++head_.returnWithoutBorrow;
+        continue;
+      }
+      // The item's borrow with the return's borrow time, else its oldest one.
       if (r.borrowTimed) {
         const std::int64_t reference = r.borrowTime;
-        const auto same = std::find_if(open.begin(), open.end(), [&](const Borrow& b) {
-          return std::fabs(static_cast<double>(b.reference - reference)) < kSameMinute;
+        const auto same = std::find_if(which, open.end(), [&](const Borrow& b) {
+          return b.series == index &&
+                 std::fabs(static_cast<double>(b.reference - reference)) < kSameMinute;
         });
         if (same != open.end()) which = same;
       }
@@ -581,7 +643,8 @@ void CUsageAnalyzer::Apply(const UsageLine& r, std::int64_t t) {
 UsageFigures CUsageAnalyzer::Finish(const ItemName& names) {
   State& s = *state_;
   UsageFigures out;
-  // Sessions still open count to the end of the period.
+  // Borrows that expire within the period end then; sessions still open count to its end.
+  s.ExpireBefore(s.end);
   s.sessions.ForEach([&](const Session& session) { s.CloseSession(session, s.end, false, true); });
   s.sessions.Clear();
   const double period = static_cast<double>(s.end - s.from);
@@ -637,6 +700,11 @@ UsageFigures CUsageAnalyzer::Finish(const ItemName& names) {
                                               : -1.0;
     }
     f.sessions = x.holds.Count();
+    // An item no session or borrow held has no time line: only what named it.
+    if (f.sessions == 0 && f.borrows == 0) {
+      f.buckets.clear();
+      f.buckets.shrink_to_fit();
+    }
     f.holdMedian = x.holds.Quantile(0.5);
     f.holdP90 = x.holds.Quantile(0.9);
     f.holdLongest = x.holds.Longest();
@@ -653,6 +721,7 @@ UsageFigures CUsageAnalyzer::Finish(const ItemName& names) {
       o.source = b.source;
       o.since = b.reference;
       o.age = s.end - b.reference;
+      o.until = b.until == kNoExpiry ? -1 : b.until;
       out.openBorrows.push_back(std::move(o));
     }
   }

@@ -78,7 +78,7 @@ std::vector<std::pair<std::string, std::string>> UsageCsvTables(const UsageFigur
                ",capacity,peak,peak_at,seconds_at_peak,mean,p95,seconds_at_capacity,sessions,"
                "open_at_end,closed_by_server,over_midnight,hold_median_s,hold_p90_s,"
                "hold_longest_s,denials,denials_at_capacity,episodes,episode_seconds,borrow_limit,"
-               "borrow_peak,borrows,borrow_denials")
+               "borrow_peak,borrows,borrow_denials,borrows_expired")
                   .c_str());
   for (const UsageSeries& s : f.series) {
     Item(items, s) << std::int64_t{s.capacity} << std::int64_t{s.peak}
@@ -94,7 +94,8 @@ std::vector<std::pair<std::string, std::string>> UsageCsvTables(const UsageFigur
                             << static_cast<std::int64_t>(s.episodeCount) << s.episodeSeconds
                             << std::int64_t{s.borrowLimit} << std::int64_t{s.borrowPeak}
                             << static_cast<std::int64_t>(s.borrows)
-                            << static_cast<std::int64_t>(s.borrowDenials);
+                            << static_cast<std::int64_t>(s.borrowDenials)
+                            << static_cast<std::int64_t>(s.borrowsExpired);
     items.End();
   }
   out.emplace_back("items.csv", std::move(items).Text());
@@ -163,10 +164,12 @@ std::vector<std::pair<std::string, std::string>> UsageCsvTables(const UsageFigur
   out.emplace_back("denials.csv", std::move(denials).Text());
   out.emplace_back("episodes.csv", std::move(episodes).Text());
 
-  Table borrows("user,computer,bundle,item,log_source,since,age_seconds", f.openBorrows.size(), 96);
+  Table borrows("user,computer,bundle,item,log_source,since,age_seconds,until",
+                f.openBorrows.size(), 96);
   for (const UsageOpenBorrow& b : f.openBorrows) {
     borrows << b.user << b.computer << b.bundle << b.item << std::int64_t{b.source}
-            << FormatTime(b.since, utc) << b.age;
+            << FormatTime(b.since, utc) << b.age
+            << (b.until >= 0 ? FormatTime(b.until, utc) : std::string());
     borrows.End();
   }
   out.emplace_back("open-borrows.csv", std::move(borrows).Text());

@@ -71,6 +71,7 @@ struct UsageSeries {
   std::int32_t borrowPeak = 0;
   std::uint64_t borrows = 0;
   std::uint64_t borrowDenials = 0;
+  std::uint64_t borrowsExpired = 0;  // ended at their expiry time without a RETURN
 };
 
 struct UsageOpenBorrow {
@@ -79,8 +80,9 @@ struct UsageOpenBorrow {
   std::string bundle;
   std::string item;  // name
   std::int32_t source = 1;
-  std::int64_t since = 0;  // the borrow's own time
-  std::int64_t age = 0;    // seconds from then to the end of the period
+  std::int64_t since = 0;   // the borrow's own time
+  std::int64_t age = 0;     // seconds from then to the end of the period
+  std::int64_t until = -1;  // when it expires; -1 without a valid expiry time
 };
 
 struct UsageServerEvent {
@@ -94,6 +96,15 @@ struct UsageInputFile {
   std::uint64_t bytes = 0;
   bool read = true;  // false: it broke off or could not be opened
   std::string failure;
+};
+
+// A refused line as an example: why ("time", "fields", "action", "bundle"), where, its text
+// (cut short).
+struct UsageRefusedLine {
+  std::string reason;
+  std::string file;
+  std::uint64_t line = 0;  // 1 for the file's first line
+  std::string text;
 };
 
 struct UsageHead {
@@ -113,6 +124,17 @@ struct UsageHead {
   std::uint64_t duplicateBorrows = 0;
   std::uint64_t returnWithoutBorrow = 0;
   std::string sha256;  // of the inputs' names and sizes
+  // Of linesRefused: records with a user but no date or time that can be read, and records of
+  // the period whose fields do not fit the log (too few fields, an action code the log does not
+  // use, an item list in the bundle's place); none of their text is used. A few are kept as
+  // examples, in reading order.
+  std::uint64_t refusedUndated = 0;
+  std::uint64_t refusedFields = 0;
+  std::uint64_t refusedAction = 0;
+  std::uint64_t refusedBundle = 0;
+  std::vector<UsageRefusedLine> refusedExamples;
+  // Item-list entries of a line beyond what one line may name.
+  std::uint64_t entriesRefused = 0;
 };
 
 struct UsageFigures {

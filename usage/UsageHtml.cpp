@@ -12,6 +12,15 @@
 namespace zor::usage {
 namespace {
 
+// The most rows a table of the page shows: more than a person reads. The CSV tables are whole.
+constexpr std::size_t kPageRows = 300;
+
+// Behind a table cut at kPageRows: how many rows there are and where all of them are.
+std::string RowsLeftOut(std::size_t rows, const char* table) {
+  return "<p class='muted'>Only the first " + std::to_string(kPageRows) + " of " +
+         std::to_string(rows) + " are shown here; all of them are in " + table + ".</p>";
+}
+
 const char kStyle[] = R"(
 :root{--ink:#1d2733;--muted:#5b6877;--line:#d9dee5;--bg:#f5f7fa;--card:#fff;--use:#2563eb;
 --cap:#dc2626;--mean:#93c5fd;--ok:#15803d;--warn:#b45309}
@@ -329,6 +338,13 @@ void Swimlane(std::string& o, const UsageFigures& f) {
        "style='background:#7c3aed'></i>update<i style='background:#64748b'></i>synchronise</div>";
 }
 
+// A line's TABs made visible, so that a person sees where its fields begin.
+std::string ShowTabs(std::string text) {
+  for (std::size_t at; (at = text.find('\t')) != std::string::npos;)
+    text.replace(at, 1, "<b class='muted'>\u21E5</b>");
+  return text;
+}
+
 void Head(std::string& o, const UsageFigures& f) {
   const UsageHead& h = f.head;
   std::uint64_t unread = 0;
@@ -354,8 +370,28 @@ void Head(std::string& o, const UsageFigures& f) {
                       Int(static_cast<std::int64_t>(h.duplicateBorrows)) + " duplicate borrows, " +
                       Int(static_cast<std::int64_t>(h.returnWithoutBorrow)) +
                       " returns without borrow");
+  if (h.refusedUndated + h.refusedFields + h.refusedAction + h.refusedBundle + h.entriesRefused >
+      0) {
+    o += "<tr><th>Refused</th><td style='white-space:normal'>" +
+         Int(static_cast<std::int64_t>(h.refusedUndated)) + " without a date and time to read, " +
+         Int(static_cast<std::int64_t>(h.refusedFields)) + " with fields missing, " +
+         Int(static_cast<std::int64_t>(h.refusedAction)) + " with an action code no log uses, " +
+         Int(static_cast<std::int64_t>(h.refusedBundle)) + " with an item list as bundle; " +
+         Int(static_cast<std::int64_t>(h.entriesRefused)) +
+         " item-list entries beyond what one line names</td></tr>";
+  }
   row("Inputs SHA-256", "<code>" + EscapeHtml(h.sha256.empty() ? "-" : h.sha256) + "</code>");
   o += "</table>";
+  if (!h.refusedExamples.empty()) {
+    o += "<div class='note'>Refused lines are not used: none of their text becomes a bundle, an "
+         "item or a user. The first of each kind:<ul>";
+    for (const UsageRefusedLine& e : h.refusedExamples) {
+      o += "<li>" + EscapeHtml(e.reason) + ": " + EscapeHtml(e.file) + " line " +
+           Int(static_cast<std::int64_t>(e.line)) + ": <code>" + ShowTabs(EscapeHtml(e.text)) +
+           "</code></li>";
+    }
+    o += "</ul></div>";
+  }
   if (!h.missingDays.empty()) {
     std::string days;
     for (std::size_t i = 0; i < h.missingDays.size() && i < 60; ++i) {
@@ -394,7 +430,7 @@ void Overview(std::string& o, const UsageFigures& f) {
        "<th>Capacity</th><th>Peak</th><th>Mean</th><th>P95</th><th>Hours at capacity</th>"
        "<th>Sessions</th><th>Median hold</th><th>P90 hold</th><th>Over midnight</th>"
        "<th>Denials</th><th>Episodes</th><th>Borrows</th></tr>";
-  for (std::size_t i = 0; i < f.series.size(); ++i) {
+  for (std::size_t i = 0; i < f.series.size() && i < kPageRows; ++i) {
     const UsageSeries& s = f.series[i];
     const double share = s.capacity > 0 ? std::min(1.0, s.mean / s.capacity) : 0.0;
     o += "<tr><td class='l'>" + EscapeHtml(BundleText(s)) + "</td><td class='l'><a href='#item" +
@@ -411,6 +447,7 @@ void Overview(std::string& o, const UsageFigures& f) {
          Int(static_cast<std::int64_t>(s.borrows)) + "</td></tr>";
   }
   o += "</table></div>";
+  if (f.series.size() > kPageRows) o += RowsLeftOut(f.series.size(), "items.csv");
   o += "</section>";
 }
 
@@ -430,8 +467,11 @@ void Denials(std::string& o, const UsageFigures& f) {
        "also in its episode.</p><table class='hm'><tr><th class='l'>Item</th>";
   for (int hour = 0; hour < 24; ++hour) o += "<th>" + Int(hour) + "</th>";
   o += "<th>Total</th><th>At capacity</th></tr>";
+  std::size_t rows = 0;
+  for (const UsageSeries& s : f.series) rows += s.denials > 0 ? 1 : 0;
+  std::size_t shown = 0;
   for (const UsageSeries& s : f.series) {
-    if (s.denials == 0) continue;
+    if (s.denials == 0 || ++shown > kPageRows) continue;
     o += "<tr><th class='l'>" + EscapeHtml(BundleText(s) + " / " + ItemTitle(s)) + "</th>";
     for (int hour = 0; hour < 24; ++hour) {
       const std::uint32_t d = s.denialsByHour[static_cast<std::size_t>(hour)];
@@ -442,38 +482,49 @@ void Denials(std::string& o, const UsageFigures& f) {
     o += "<td>" + Int(static_cast<std::int64_t>(s.denials)) + "</td><td>" +
          Int(static_cast<std::int64_t>(s.denialsAtCapacity)) + "</td></tr>";
   }
-  o += "</table></section>";
+  o += "</table>";
+  if (rows > kPageRows) o += RowsLeftOut(rows, "denials.csv");
+  o += "</section>";
 }
 
 void Borrows(std::string& o, const UsageFigures& f) {
   o += "<section><h2>Borrow ledger</h2>";
-  bool any = false;
+  std::size_t any = 0;
   o += "<div class='charts'>";
   for (const UsageSeries& s : f.series) {
-    if (s.borrows == 0 && s.borrowPeak == 0) continue;
-    any = true;
-    o += "<div><h3>" + EscapeHtml(BundleText(s) + " / " + ItemTitle(s)) +
-         "</h3><div class='muted'>borrowed (solid) against the borrow limit (dashed); " +
-         Int(static_cast<std::int64_t>(s.borrows)) + " borrows, at most " + Int(s.borrowPeak) +
-         " at once</div>";
+    if ((s.borrows == 0 && s.borrowPeak == 0) || s.buckets.empty() || ++any > kPageRows) continue;
+    o +=
+        "<div><h3>" + EscapeHtml(BundleText(s) + " / " + ItemTitle(s)) +
+        "</h3><div class='muted'>borrowed (solid) against the borrow limit (dashed); " +
+        Int(static_cast<std::int64_t>(s.borrows)) + " borrows, at most " + Int(s.borrowPeak) +
+        " at once" +
+        (s.borrowsExpired > 0 ? ", " + Int(static_cast<std::int64_t>(s.borrowsExpired)) + " expired"
+                              : std::string()) +
+        "</div>";
     BorrowChart(o, f, s);
     o += "</div>";
   }
   o += "</div>";
-  if (!any) o += "<p class='muted'>No license was borrowed in the period.</p>";
+  if (any == 0) o += "<p class='muted'>No license was borrowed in the period.</p>";
   if (!f.openBorrows.empty()) {
-    o += "<h3>Borrows still open at the end of the period</h3><table><tr><th class='l'>User</th>"
+    o += "<h3>Borrows still open at the end of the period</h3><p class='muted'>A borrow "
+         "without a RETURN ends at its expiry time; these are still within it (or have none)."
+         "</p><table><tr><th class='l'>User</th>"
          "<th class='l'>Computer</th><th class='l'>Bundle</th><th class='l'>Item</th>"
-         "<th class='l'>Log</th><th>Borrowed at</th><th>Age</th></tr>";
-    for (const UsageOpenBorrow& b : f.openBorrows) {
+         "<th class='l'>Log</th><th>Borrowed at</th><th>Age</th><th>Expires</th></tr>";
+    for (std::size_t i = 0; i < f.openBorrows.size() && i < kPageRows; ++i) {
+      const UsageOpenBorrow& b = f.openBorrows[i];
       o += "<tr><td class='l'>" + EscapeHtml(b.user) + "</td><td class='l'>" +
            EscapeHtml(b.computer) + "</td><td class='l'>" +
            EscapeHtml(b.bundle.empty() ? "Default bundle" : b.bundle) + "</td><td class='l'>" +
            EscapeHtml(b.item) + "</td><td class='l'>" + (b.source == 2 ? "standby" : "primary") +
            "</td><td>" + FormatTime(b.since, f.head.utc) + "</td><td>" + FormatDuration(b.age) +
+           "</td><td>" + (b.until >= 0 ? FormatTime(b.until, f.head.utc) : std::string("-")) +
            "</td></tr>";
     }
     o += "</table>";
+    if (f.openBorrows.size() > kPageRows)
+      o += RowsLeftOut(f.openBorrows.size(), "open-borrows.csv");
   }
   o += "</section>";
 }
@@ -512,6 +563,11 @@ void Item(std::string& o, const UsageFigures& f, const UsageSeries& s, std::size
        "><summary>" + EscapeHtml(BundleText(s) + " / " + ItemTitle(s)) +
        " <span class='muted'>— peak " + Int(s.peak) + " of " + Int(s.capacity) +
        "</span></summary>";
+  if (s.buckets.empty()) {
+    o += "<p class='muted'>No session or borrow of this item in the period: it is named by "
+         "denials or item lists only.</p></details>";
+    return;
+  }
   auto kpi = [&o](const std::string& value, const std::string& name) {
     o += "<div class='kpi'><b>" + value + "</b><span>" + name + "</span></div>";
   };
@@ -575,7 +631,9 @@ std::string UsageHtml(const UsageFigures& f) {
                      [&](std::size_t a, std::size_t b) { return load(a) > load(b); });
     std::vector<bool> open(f.series.size(), false);
     for (std::size_t i = 0; i < order.size() && i < 3; ++i) open[order[i]] = true;
-    for (std::size_t i = 0; i < f.series.size(); ++i) Item(o, f, f.series[i], i, open[i]);
+    for (std::size_t i = 0; i < f.series.size() && i < kPageRows; ++i)
+      Item(o, f, f.series[i], i, open[i]);
+    if (f.series.size() > kPageRows) o += RowsLeftOut(f.series.size(), "items.csv");
     o += "</section>";
   }
   o += "<section><h2>Server events</h2>";

@@ -132,6 +132,34 @@ std::string UsageJson(const UsageFigures& f) {
   j.Int(static_cast<std::int64_t>(h.returnWithoutBorrow));
   j.Key("sha256");
   j.Text(h.sha256);
+  j.Key("refused");
+  j.Open('{');
+  j.Key("time");
+  j.Int(static_cast<std::int64_t>(h.refusedUndated));
+  j.Key("fields");
+  j.Int(static_cast<std::int64_t>(h.refusedFields));
+  j.Key("action");
+  j.Int(static_cast<std::int64_t>(h.refusedAction));
+  j.Key("bundle");
+  j.Int(static_cast<std::int64_t>(h.refusedBundle));
+  j.Close('}');
+  j.Key("refusedExamples");
+  j.Open('[');
+  for (const UsageRefusedLine& e : h.refusedExamples) {
+    j.Open('{');
+    j.Key("reason");
+    j.Text(e.reason);
+    j.Key("file");
+    j.Text(e.file);
+    j.Key("line");
+    j.Int(static_cast<std::int64_t>(e.line));
+    j.Key("text");
+    j.Text(e.text);
+    j.Close('}');
+  }
+  j.Close(']');
+  j.Key("entriesRefused");
+  j.Int(static_cast<std::int64_t>(h.entriesRefused));
   j.Close('}');
   j.Key("bucketSeconds");
   j.Int(f.bucketSeconds);
@@ -262,6 +290,8 @@ std::string UsageJson(const UsageFigures& f) {
     j.Int(static_cast<std::int64_t>(s.borrows));
     j.Key("borrowDenials");
     j.Int(static_cast<std::int64_t>(s.borrowDenials));
+    j.Key("borrowsExpired");
+    j.Int(static_cast<std::int64_t>(s.borrowsExpired));
     j.Close('}');
   }
   j.Close(']');
@@ -283,6 +313,12 @@ std::string UsageJson(const UsageFigures& f) {
     j.Time(b.since);
     j.Key("ageSeconds");
     j.Int(b.age);
+    j.Key("until");
+    if (b.until >= 0) {
+      j.Time(b.until);
+    } else {
+      j.Raw("null");
+    }
     j.Close('}');
   }
   j.Close(']');

@@ -72,15 +72,24 @@ const char16_t* NextComma(const char16_t* p, const char16_t* end) {
 
 // The entries of an item list as the record reads them (entries at ",", values at "/", runs of
 // either count as one), but of the values only those the analysis reads: the number, the issued
-// count and the borrow limit; the others keep their defaults.
-void AppendEntries(StringView text, std::vector<UsageEntry>& list) {
+// count and the borrow limit; the others keep their defaults. At most kMostEntries: how many
+// more the list names is returned.
+std::uint32_t AppendEntries(StringView text, std::vector<UsageEntry>& list) {
   const char16_t* p = text.data();
   const char16_t* const end = p + text.size();
+  std::size_t count = 0;
+  std::uint32_t more = 0;
   while (p < end) {
     if (*p == u',') {
       ++p;
       continue;
     }
+    if (count == kMostEntries) {
+      ++more;
+      p = NextComma(p, end);
+      continue;
+    }
+    ++count;
     UsageEntry& item = list.emplace_back();
     std::int32_t* const slots[] = {&item.number, &item.issued, nullptr, &item.borrowIssued};
     for (std::int32_t* slot : slots) {
@@ -113,6 +122,29 @@ void AppendEntries(StringView text, std::vector<UsageEntry>& list) {
     }
     p = NextComma(p, end);  // nothing more of the entry is read
   }
+  return more;
+}
+
+// The day a record's time falls on when its date could not be read: the record then puts the
+// time of day on 1 January 1900. No log is of that day.
+constexpr std::int64_t kNoDateDay = -2208988800;  // 1900-01-01 00:00:00 UTC
+
+bool OnNoDateDay(std::int64_t t) {
+  return t >= kNoDateDay && t < kNoDateDay + 86400;
+}
+
+// Whether a bundle's text is an item list ("1001/5/0/2/0/0/0,..."): only digits, signs,
+// separators and blanks, with the slashes of an entry's values. No packet is named so.
+bool ReadsAsItemList(StringView text) {
+  int slashes = 0;
+  for (const char16_t c : text) {
+    if (c == u'/') {
+      ++slashes;
+    } else if ((c < u'0' || c > u'9') && c != u',' && c != u'-' && c != u' ') {
+      return false;
+    }
+  }
+  return slashes >= 3;
 }
 
 // A real date "day.month.year" and a time of day "hours:minutes:seconds" straight to UTC
@@ -136,7 +168,7 @@ bool ReadUsualTime(StringView date, StringView time, std::int64_t& t) {
         usual ? DateTimeValue::FromParts(n[2], n[1], n[0], 0, 0, 0) : DateTimeValue();
     std::copy(date.begin(), date.end(), last.text);
     last.length = date.size();
-    last.real = midnight.IsValid();
+    last.real = midnight.IsValid() && !OnNoDateDay(midnight.ToUnixSeconds());
     last.midnight = last.real ? midnight.ToUnixSeconds() : 0;
   }
   int n[3];
@@ -170,6 +202,8 @@ void ReadBorrowTime(const CReportRecord& record, UsageLine& line) {
   record.GetDateGroup(single, d1, d2, d3);
   line.borrowTimed = d1.IsValid();
   line.borrowTime = d1.IsValid() ? d1.ToUnixSeconds() : 0;
+  line.expiryTimed = d3.IsValid();
+  line.expiry = d3.IsValid() ? d3.ToUnixSeconds() : 0;
 }
 
 bool WithBorrowTime(std::int32_t action) {
@@ -200,9 +234,15 @@ UsageLine LineHead(CReportRecord& head, const CReportRecord::LeadingTexts& texts
   }
   head.ReadLeadingNumbers(texts);
   line.userId = head.userId;
-  line.timed = head.timestamp.IsValid();
-  line.time = line.timed ? head.timestamp.ToUnixSeconds() : 0;
+  line.time = head.timestamp.IsValid() ? head.timestamp.ToUnixSeconds() : 0;
+  line.timed = head.timestamp.IsValid() && !OnNoDateDay(line.time);
   return line;
+}
+
+LineFault FaultOf(const UsageLine& line) {
+  if (ActionGroup(line.action) == 0) return LineFault::Action;
+  if (!IsServerAction(line.action) && ReadsAsItemList(line.bundle)) return LineFault::Bundle;
+  return LineFault::None;
 }
 
 bool NeedsRest(const UsageLine& line, std::int64_t from, std::int64_t end) {
@@ -224,15 +264,16 @@ void ReadRest(StringView rest, UsageLine& line, std::vector<UsageEntry>& items,
   line.pool = !fields[1].empty() && Number(fields[1]) == 1;
   line.bundle = TrimBlanks(fields[2]);
   const std::size_t before = items.size();
-  AppendEntries(TrimBlanks(fields[3]), items);
+  line.entriesRefused = AppendEntries(TrimBlanks(fields[3]), items);
   systems = items.size() - before;
-  AppendEntries(TrimBlanks(fields[4]), items);
+  line.entriesRefused += AppendEntries(TrimBlanks(fields[4]), items);
   modules = items.size() - before - systems;
   if (WithBorrowTime(line.action) && !fields[5].empty()) {
     thread_local CReportRecord scratch;
     scratch.dateGroup.assign(fields[5]);
     ReadBorrowTime(scratch, line);
   }
+  line.fault = found < kRestFields - 1 ? LineFault::Fields : FaultOf(line);
 }
 
 UsageLine LineOf(const CReportRecord& record, std::int32_t source, std::vector<UsageEntry>& items) {
@@ -240,8 +281,8 @@ UsageLine LineOf(const CReportRecord& record, std::int32_t source, std::vector<U
   line.source = source;
   line.action = record.action;
   line.userId = record.userId;
-  line.timed = record.timestamp.IsValid();
-  line.time = line.timed ? record.timestamp.ToUnixSeconds() : 0;
+  line.time = record.timestamp.IsValid() ? record.timestamp.ToUnixSeconds() : 0;
+  line.timed = record.timestamp.IsValid() && !OnNoDateDay(line.time);
   line.user = record.user;
   line.domain = record.domain;
   line.computer = record.computer;
@@ -249,16 +290,25 @@ UsageLine LineOf(const CReportRecord& record, std::int32_t source, std::vector<U
   line.bundle = record.bundle;
   ReadStatus(record.status, line);
   thread_local std::vector<CSMReport> whole;
-  whole.clear();
-  record.GetItemList0(whole);
-  const std::size_t systems = whole.size();
-  record.GetItemList1(whole);
   items.clear();
-  for (const CSMReport& entry : whole)
-    items.push_back({entry.number, entry.issued, entry.borrowIssued});
+  std::size_t systems = 0;
+  for (int list = 0; list < 2; ++list) {
+    whole.clear();
+    if (list == 0) {
+      record.GetItemList0(whole);
+    } else {
+      record.GetItemList1(whole);
+    }
+    const std::size_t kept = std::min(whole.size(), kMostEntries);
+    line.entriesRefused += static_cast<std::uint32_t>(whole.size() - kept);
+    for (std::size_t i = 0; i < kept; ++i)
+      items.push_back({whole[i].number, whole[i].issued, whole[i].borrowIssued});
+    if (list == 0) systems = items.size();
+  }
   line.systems = std::span<const UsageEntry>(items.data(), systems);
   line.modules = std::span<const UsageEntry>(items.data() + systems, items.size() - systems);
   if (WithBorrowTime(line.action)) ReadBorrowTime(record, line);
+  line.fault = FaultOf(line);
   MakeKeys(line);
   return line;
 }

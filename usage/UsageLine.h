@@ -70,6 +70,20 @@ struct UsageEntry {
   std::int32_t borrowIssued = 0;
 };
 
+// Why a record of the period is refused although it has a user and a time: its fields do not
+// fit the log (a line the server never writes, as when two fields ran together), so none of its
+// text may become a bundle, an item or a user.
+enum class LineFault : std::uint8_t {
+  None,
+  Fields,  // fewer fields than the log writes
+  Action,  // an action code the log does not use
+  Bundle,  // the bundle's field reads as an item list
+};
+
+// The most entries one item list of a line adds: far above any real license list, so that a
+// damaged or hostile line cannot make thousands of items.
+inline constexpr std::size_t kMostEntries = 256;
+
 struct UsageLine {
   std::int32_t source = 1;  // 1 primary, 2 standby
   std::int32_t action = 0;
@@ -89,9 +103,14 @@ struct UsageLine {
   std::int32_t reference1 = -1;
   std::span<const UsageEntry> systems;
   std::span<const UsageEntry> modules;
-  // The date group's first action time; read for BORROW and RETURN records only.
+  // The date group's first action time and its expiry time; read for BORROW and RETURN records
+  // only.
   bool borrowTimed = false;
   std::int64_t borrowTime = 0;
+  bool expiryTimed = false;
+  std::int64_t expiry = 0;
+  LineFault fault = LineFault::None;
+  std::uint32_t entriesRefused = 0;  // entries beyond kMostEntries, not read
   // The key hashes of the bundle alone, of the user alone and of the connection (user,
   // computer, source, connection id), made once for all the line's entries.
   KeyHash bundleKey;
@@ -110,9 +129,14 @@ bool NeedsRest(const UsageLine& line, std::int64_t from, std::int64_t end);
 // Reads the fields behind the action (`rest`, from the status on) into `line` as the report
 // engine reads them; the item lists are appended to `items`, first the `systems` entries, then
 // the `modules` ones (the caller points the line's spans at them), with only the values the
-// analysis reads (number, issued, borrowIssued). The keys are left to MakeKeys.
+// analysis reads (number, issued, borrowIssued), at most kMostEntries of each. The keys are left
+// to MakeKeys. A line whose fields do not fit gets its fault (and its entries stay appended:
+// the caller drops them).
 void ReadRest(StringView rest, UsageLine& line, std::vector<UsageEntry>& items,
               std::size_t& systems, std::size_t& modules);
+
+// The fault a line's action and bundle show (the field count aside), else None.
+LineFault FaultOf(const UsageLine& line);
 
 // The line's key hashes, from its bundle, user, computer, source and connection id.
 void MakeKeys(UsageLine& line);

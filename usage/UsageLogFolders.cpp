@@ -12,6 +12,7 @@
 #include <new>
 #include <system_error>
 #include <thread>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -34,6 +35,8 @@ struct Input {
   CReportRecord::LeadingTexts texts;  // its leading texts, views into it
   UsageLine head;                     // its leading fields: its time for the merge
   StringView rest;                    // its fields behind the action
+  StringView text;                    // the whole line, for an example when it is refused
+  std::uint64_t lineNumber = 0;       // of the line in its file
   std::int32_t source = 1;
   std::size_t file = 0;  // index into the head's files
   bool ready = false;    // record holds the next record
@@ -71,10 +74,11 @@ class RecordPipe {
   // What few records have: the borrow time and the domain and computer of borrows and returns,
   // the items a failure names.
   struct Extra {
-    std::int64_t borrowTime;
+    std::int64_t borrowTime, expiry;
     std::int32_t reference0, reference1;
     Part domain, computer;
-    bool borrowTimed;
+    std::uint32_t entriesRefused;
+    bool borrowTimed, expiryTimed;
   };
   static constexpr std::uint32_t kNoExtra = UINT32_MAX;
   // A record as its UsageLine, with its texts, entries and extra kept in the batch: small, for
@@ -90,6 +94,7 @@ class RecordPipe {
     std::int32_t action, statusCode;
     std::int8_t source;
     bool timed, pool;
+    LineFault fault;
   };
   // Each batch on cache lines of its own: the reading thread grows one batch at every line while
   // the analysing one reads another's.
@@ -110,6 +115,7 @@ class RecordPipe {
       line.pool = kept.pool;
       line.bundle = View(kept.bundle);
       line.statusCode = kept.statusCode;
+      line.fault = kept.fault;
       line.systems = std::span<const UsageEntry>(items.data() + kept.items, kept.systems);
       line.modules =
           std::span<const UsageEntry>(items.data() + kept.items + kept.systems, kept.modules);
@@ -121,6 +127,9 @@ class RecordPipe {
         line.reference1 = extra.reference1;
         line.borrowTimed = extra.borrowTimed;
         line.borrowTime = extra.borrowTime;
+        line.expiryTimed = extra.expiryTimed;
+        line.expiry = extra.expiry;
+        line.entriesRefused = extra.entriesRefused;
       }
       line.bundleKey = KeyHash(kept.bundleKey);
       line.userKey = KeyHash(kept.userKey);
@@ -139,6 +148,8 @@ class RecordPipe {
   // its line) goes into the pipe, its other fields read when the analysis of [from, end) uses
   // them.
   // `line` is the input's own, spent once it is in the pipe: its other fields are read into it.
+  // A record of the period whose fields do not fit goes with its fault and nothing of its text
+  // but the user: the analysis counts it and uses none of it.
   void Put(UsageLine& line, StringView rest, std::int64_t from, std::int64_t end) {
     if (!filling_) filling_ = Take(empty_, false);
     Batch& batch = *filling_;
@@ -147,6 +158,12 @@ class RecordPipe {
     const bool keyed = NeedsRest(line, from, end);
     if (keyed) {
       ReadRest(rest, line, batch.items, systems, modules);
+      if (line.fault != LineFault::None) {
+        batch.items.resize(items);
+        systems = modules = 0;
+        line.bundle = StringView();
+        line.entriesRefused = 0;
+      }
       // Keyed here, where the texts are in the cache; of the texts only the user and the bundle go
       // on (a new user or item is named by them), and of borrows and returns all.
       MakeKeys(line);
@@ -161,18 +178,19 @@ class RecordPipe {
       return part;
     };
     std::uint32_t extra = kNoExtra;
-    if (borrowing || line.statusCode != 0) {
+    if (borrowing || line.statusCode != 0 || line.entriesRefused != 0) {
       extra = static_cast<std::uint32_t>(batch.extras.size());
-      batch.extras.push_back(Extra{line.borrowTime, line.reference0, line.reference1,
+      batch.extras.push_back(Extra{line.borrowTime, line.expiry, line.reference0, line.reference1,
                                    borrowing ? keep(line.domain) : Part{},
-                                   borrowing ? keep(line.computer) : Part{}, line.borrowTimed});
+                                   borrowing ? keep(line.computer) : Part{}, line.entriesRefused,
+                                   line.borrowTimed, line.expiryTimed});
     }
     batch.lines.push_back(
         Line{line.time, line.bundleKey.Value(), line.userKey.Value(), line.connectionKey.Value(),
              keep(line.user), keep(line.bundle), static_cast<std::uint32_t>(items),
              static_cast<std::uint32_t>(systems), static_cast<std::uint32_t>(modules), extra,
              line.action, line.statusCode, static_cast<std::int8_t>(line.source), line.timed,
-             line.pool});
+             line.pool, line.fault});
     if (batch.lines.size() == kBatchLines || batch.text.size() >= kBatchUnits) Send();
   }
   // Reading side: the day's records are all in; its last batch goes (an empty one for a day
@@ -251,6 +269,26 @@ class RecordPipe {
 struct ReadCounts {
   std::uint64_t lines = 0;
   std::uint64_t linesRefused = 0;
+  // The first refused lines of each reason (0 no time, else the LineFault), in reading order: a
+  // thread reads its days in order, so the first of both threads' are among those each keeps.
+  struct Example {
+    int reason;
+    std::size_t day;
+    std::uint64_t order;  // in the day's reading
+    std::size_t file;
+    std::uint64_t line;
+    String text;
+  };
+  static constexpr int kReasons = 4;
+  static constexpr int kExamples = 3;
+  static constexpr std::size_t kExampleUnits = 240;
+  std::vector<Example> examples;
+  std::array<int, kReasons> kept{};
+  void Keep(int reason, std::size_t day, std::uint64_t order, const Input& in) {
+    if (kept[static_cast<std::size_t>(reason)]++ >= kExamples) return;
+    examples.push_back(Example{reason, day, order, in.file, in.lineNumber,
+                               String(in.text.substr(0, kExampleUnits))});
+  }
 };
 
 // Moves the input to its next record, of which only the leading numbers are read here; lines
@@ -260,8 +298,10 @@ void Advance(Input& in, ReadCounts& counts, std::vector<UsageInputFile>& files) 
   StringView line;
   while (in.reader.ReadLine(line)) {
     ++counts.lines;
+    ++in.lineNumber;
     if (in.record.ParseLineHead(line, in.rest, in.texts)) {
       in.head = LineHead(in.record, in.texts, in.source);
+      in.text = line;
       in.ready = true;
       return;
     }
@@ -317,13 +357,16 @@ std::vector<DayFiles> PlanDays(const std::string& primary, const std::string& st
 
 // One day into the pipe: its files merged by time, in the order of their kinds where times are
 // the same; a record without a time goes first (it is refused).
-void ReadDay(const DayFiles& day, std::array<Input, 3>& inputs, std::vector<UsageInputFile>& files,
-             std::int64_t from, std::int64_t end, ReadCounts& counts, RecordPipe& pipe) {
+void ReadDay(std::size_t dayIndex, const DayFiles& day, std::array<Input, 3>& inputs,
+             std::vector<UsageInputFile>& files, std::int64_t from, std::int64_t end,
+             ReadCounts& counts, RecordPipe& pipe) {
+  std::uint64_t order = 0;
   for (std::size_t kind = 0; kind < inputs.size(); ++kind) {
     if (day[kind] == kNoFile) continue;
     Input& in = inputs[kind];
     in.file = day[kind];
     in.source = kind == 2 ? 2 : 1;
+    in.lineNumber = 0;
     if (const int error = in.reader.Open(FromUtf8(files[in.file].path)); error != 0) {
       files[in.file].read = false;
       files[in.file].failure = CReportLogReader::ErrorText(error);
@@ -343,6 +386,12 @@ void ReadDay(const DayFiles& day, std::array<Input, 3>& inputs, std::vector<Usag
     }
     if (next == nullptr) break;
     pipe.Put(next->head, next->rest, from, end);
+    ++order;
+    if (next->head.fault != LineFault::None) {
+      counts.Keep(static_cast<int>(next->head.fault), dayIndex, order, *next);
+    } else if (!next->head.timed && !next->head.user.empty()) {
+      counts.Keep(0, dayIndex, order, *next);
+    }
     Advance(*next, counts, files);
   }
   pipe.EndDay();
@@ -376,7 +425,7 @@ int ReadLogFolders(const std::string& primary, const std::string& standby,
       try {
         std::array<Input, 3> inputs;
         for (std::size_t d; !stop && (d = nextDay.fetch_add(1)) < days.size();) {
-          ReadDay(days[d], inputs, head.files, head.from, head.end, mine, *pipe);
+          ReadDay(d, days[d], inputs, head.files, head.from, head.end, mine, *pipe);
         }
       } catch (const std::bad_alloc&) {
         outOfMemory = true;
@@ -403,7 +452,7 @@ int ReadLogFolders(const std::string& primary, const std::string& standby,
   constexpr std::size_t kMostReadHere = 2;
   auto claim = [&](std::size_t day) { return nextDay.compare_exchange_strong(day, day + 1); };
   auto readHereNow = [&](std::size_t day) {
-    ReadDay(days[day], ownInputs, head.files, head.from, head.end, ownCounts, own);
+    ReadDay(day, days[day], ownInputs, head.files, head.from, head.end, ownCounts, own);
   };
   auto analyse = [&](RecordPipe& from, std::unique_ptr<RecordPipe::Batch> batch) {
     for (const RecordPipe::Line& line : batch->lines) analyzer.Add(batch->Record(line));
@@ -448,6 +497,19 @@ int ReadLogFolders(const std::string& primary, const std::string& standby,
   if (outOfMemory) throw std::bad_alloc();
   head.lines += ownCounts.lines + readerCounts.lines;
   head.linesRefused += ownCounts.linesRefused + readerCounts.linesRefused;
+  // The first examples of each reason over both threads' days, in reading order.
+  std::vector<ReadCounts::Example> examples = std::move(ownCounts.examples);
+  for (ReadCounts::Example& e : readerCounts.examples) examples.push_back(std::move(e));
+  std::sort(examples.begin(), examples.end(), [](const auto& a, const auto& b) {
+    return std::tie(a.day, a.order) < std::tie(b.day, b.order);
+  });
+  static const char* const kReasons[ReadCounts::kReasons] = {"time", "fields", "action", "bundle"};
+  std::array<int, ReadCounts::kReasons> kept{};
+  for (const ReadCounts::Example& e : examples) {
+    if (kept[static_cast<std::size_t>(e.reason)]++ >= ReadCounts::kExamples) continue;
+    head.refusedExamples.push_back(
+        UsageRefusedLine{kReasons[e.reason], head.files[e.file].path, e.line, ToUtf8(e.text)});
+  }
   int read = 0;
   for (const UsageInputFile& file : head.files) read += file.read ? 1 : 0;
   head.sha256 = InputDigest(head.files);

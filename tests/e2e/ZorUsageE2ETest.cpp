@@ -235,4 +235,62 @@ TEST_F(ZorUsageE2ETest, ThePageRunsInChromiumWithoutAScriptError) {
   EXPECT_EQ(png.substr(1, 3), "PNG");
 }
 
+// A site's generated logs with damaged lines mixed in: every damaged line is refused and counted,
+// and the figures are those of the clean logs, the page as light.
+TEST_F(ZorUsageE2ETest, DamagedLinesAmongGeneratedOnesAreRefusedAndChangeNoFigure) {
+  const fs::path loggen = BuiltProgram("zor-loggen");
+  ASSERT_FALSE(loggen.empty()) << "zor-loggen is not built";
+  ASSERT_EQ(
+      RunShell(ShellQuote(loggen.string()) + " --folder " + ShellQuote(dir_.str() + "/clean") +
+               " --first-day 1.3.2024 --days 4 --users 2000 --events 3000 --seed 7 "
+               ">/dev/null 2>&1"),
+      0);
+  // Each kind of damage on each day, ASCII text as UTF-16LE behind the day's lines.
+  const std::vector<std::string> damage = {
+      "\tanna.kellerCORP\tPC-0001\t77\t0A0B0C0D\t20\t0\t0\tEngineering\t1003/40/39/10/0/0/"
+      "0\t2005/20/3/5/0/0/0\t2/{d}.10.0.0/0/0",
+      "\tanna.keller\tCORP\tPC-0001\t77\t0A0B0C0D\t25\t0\t0\tEngineering\t1003/40/39/10/0/"
+      "0/0\t\t0",
+      "\tanna.keller\tCORP\tPC-0001\t77\t0A0B0C0D\t20\t0\t0\t1003/40/39/10/0/0/0\t1004/"
+      "40/39/10/0/0/0\t\t0"};
+  fs::create_directories(dir_.path() / "damaged");
+  int injected = 0;
+  for (const auto& entry : fs::directory_iterator(dir_.path() / "clean")) {
+    const std::string name = entry.path().filename().string();
+    const std::string day = std::to_string(std::stoi(name.substr(9, 2))) + ".3.2024";
+    std::string text;
+    for (int hour = 8; hour < 18; ++hour) {
+      for (const std::string& kind : damage) {
+        std::string line = "#" + std::to_string(900000 + ++injected) + "\t" + day + "\t" +
+                           (hour < 10 ? "0" : "") + std::to_string(hour) + ":30:00" + kind;
+        if (const auto at = line.find("{d}"); at != std::string::npos) line.replace(at, 3, day);
+        text += line + "\r\n";
+      }
+      text += "#" + std::to_string(900000 + ++injected) + "\t31.2.2024\t10:00:00\tben\tCORP\t" +
+              "PC-2\t7\tH\t20\t0\t0\tEngineering\t1003/40/1/10/0/0/0\t\t0\r\n";
+    }
+    std::string wide;
+    for (const char c : text) {
+      wide.push_back(c);
+      wide.push_back('\0');
+    }
+    dir_.Write("damaged/" + name, Read(entry.path()) + wide);
+  }
+  ASSERT_EQ(Usage({"-Zorpath:" + dir_.str() + "/clean", "-Output:out/clean"}), 0)
+      << Read(dir_.path() / "stderr");
+  ASSERT_EQ(Usage({"-Zorpath:" + dir_.str() + "/damaged", "-Output:out/damaged"}), 0)
+      << Read(dir_.path() / "stderr");
+  const std::string clean = Figures("out/clean");
+  ASSERT_NE(clean.find("\"sessions\""), std::string::npos);
+  EXPECT_EQ(Figures("out/damaged"), clean);
+  const std::string json = Read(dir_.path() / "out" / "damaged.json");
+  EXPECT_NE(json.find("\"linesRefused\":" + std::to_string(injected) + ","), std::string::npos)
+      << json.substr(0, 3000);
+  EXPECT_NE(json.find("\"refused\":{\"time\":40,\"fields\":40,\"action\":40,\"bundle\":40}"),
+            std::string::npos)
+      << json.substr(0, 3000);
+  const auto cleanPage = fs::file_size(dir_.path() / "out" / "clean.html");
+  EXPECT_LT(fs::file_size(dir_.path() / "out" / "damaged.html"), cleanPage + 20000);
+}
+
 }  // namespace

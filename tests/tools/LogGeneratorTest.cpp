@@ -263,6 +263,45 @@ TEST(LogGeneratorTest, EightBitFileHoldsTheSameText) {
   EXPECT_NE(utf8Days[0].bytes.find("\xC3\xBC"), std::string::npos);
 }
 
+// Whatever the seed and the number of users, every line has the log's fifteen fields and text
+// that is whole: no lone surrogate, no control character, no replacement for a letter cut in
+// two, in either encoding. Names shortened from letters outside ASCII once cut a letter in half,
+// and the TAB behind it went into the broken letter.
+TEST(LogGeneratorTest, EveryLineHasTheLogsFieldsAndWholeTextForAnySeedAndUserCount) {
+  std::uint64_t checked = 0;
+  for (const std::uint64_t seed : {1u, 3u, 7u, 11u}) {
+    for (const int users : {40, 500, 2000}) {
+      for (const LogEncoding encoding : {LogEncoding::Utf16Le, LogEncoding::EightBit}) {
+        LogGeneratorOptions o;
+        o.days = 1;
+        o.users = users;
+        o.eventsPerDay = 4000;
+        o.seed = seed;
+        o.encoding = encoding;
+        for (const DayText& d : Generate(o)) {
+          for (const String& line : Lines(d.bytes, encoding)) {
+            ++checked;
+            const auto f = Fields(line);
+            ASSERT_EQ(f.size(), 15u)
+                << "seed " << seed << ", " << users << " users: " << ToUtf8(line);
+            for (std::size_t i = 0; i < line.size(); ++i) {
+              const char16_t c = line[i];
+              const bool high = c >= 0xD800 && c < 0xDC00, low = c >= 0xDC00 && c < 0xE000;
+              const bool paired =
+                  high && i + 1 < line.size() && line[i + 1] >= 0xDC00 && line[i + 1] < 0xE000;
+              ASSERT_TRUE((c >= 0x20 || c == u'\t') && c != 0xFFFD && c != 0x7F && !low &&
+                          (!high || paired))
+                  << "seed " << seed << ", " << users << " users: " << ToUtf8(line);
+              if (paired) ++i;
+            }
+          }
+        }
+      }
+    }
+  }
+  EXPECT_GT(checked, 100000u);
+}
+
 TEST(LogGeneratorTest, BusyServerWritesAboutTheAskedEventsPerDay) {
   LogGeneratorOptions o;
   o.days = 14;

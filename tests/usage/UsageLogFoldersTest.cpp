@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -63,6 +64,7 @@ UsageFigures WithoutInputs(UsageFigures f) {
   f.head.files.clear();
   f.head.source.clear();
   f.head.sha256.clear();
+  f.head.refusedExamples.clear();
   return f;
 }
 
@@ -170,6 +172,12 @@ TEST(UsageLogFolders, TheFilesGiveTheFiguresOfTheLinesParsedWhole) {
   CReportRecord record;
   for (const std::string& line : lines) {
     ASSERT_TRUE(record.ParseLine(FromUtf8(line)));
+    // A line with fewer fields than the log writes is refused where the line is split.
+    if (!record.user.empty() && std::count(line.begin(), line.end(), '\t') < 14) {
+      ++analyzer.Head().linesRefused;
+      ++analyzer.Head().refusedFields;
+      continue;
+    }
     analyzer.Add(record, 1);
   }
   analyzer.Head().lines = lines.size();

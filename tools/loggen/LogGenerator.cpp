@@ -92,6 +92,17 @@ void AppendInt(std::string& out, std::int64_t value) {
   out.append(buf, res.ptr);
 }
 
+// The first `count` letters of a UTF-8 name: cut between letters, never inside one (a cut
+// letter would leave a lead byte without its continuation).
+std::string Letters(const std::string& name, std::size_t count) {
+  std::size_t end = 0;
+  for (std::size_t letters = 0; end < name.size() && letters < count; ++letters) {
+    ++end;
+    while (end < name.size() && (static_cast<unsigned char>(name[end]) & 0xC0u) == 0x80u) ++end;
+  }
+  return name.substr(0, end);
+}
+
 void Append2(std::string& out, int value) {
   out.push_back(static_cast<char>('0' + value / 10));
   out.push_back(static_cast<char>('0' + value % 10));
@@ -254,8 +265,8 @@ void CLogGenerator::State::Build() {
     const std::string last = kLastNames[random.Below(std::size(kLastNames))];
     const std::uint32_t style = random.Below(10);
     std::string base = style < 6   ? first + "." + last
-                       : style < 9 ? first.substr(0, 1) + last
-                                   : first + "_" + last.substr(0, 3);
+                       : style < 9 ? Letters(first, 1) + last
+                                   : first + "_" + Letters(last, 3);
     if (style == 9)
       std::transform(base.begin(), base.end(), base.begin(), [](char c) {
         return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
@@ -496,10 +507,14 @@ void CLogGenerator::State::WriteLine(const Event& e, const std::string& status,
       cp = b & 0x1Fu;
       len = 2;
     }
-    for (std::size_t k = 1; k < len && i + k < l.size(); ++k) {
+    // Only continuation bytes belong to the letter: a separator behind a cut letter stays.
+    std::size_t k = 1;
+    for (; k < len && i + k < l.size() && (static_cast<unsigned char>(l[i + k]) & 0xC0u) == 0x80u;
+         ++k) {
       cp = (cp << 6) | (static_cast<unsigned char>(l[i + k]) & 0x3Fu);
     }
-    i += len;
+    if (k < len) cp = 0xFFFD;
+    i += k;
     auto unit = [this](std::uint32_t v) {
       chunk.push_back(static_cast<char>(v & 0xFF));
       chunk.push_back(static_cast<char>(v >> 8));
