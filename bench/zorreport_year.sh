@@ -30,33 +30,10 @@ build=${ZOR_BENCH_BUILD:-build/release}
 runs=${ZOR_BENCH_RUNS:-1}
 jobs=${ZOR_JOBS:-2}
 
-if [ -z "${ZOR_BENCH_NO_BUILD:-}" ]; then
-  if [ "$build" = build/release ]; then
-    cmake --preset release >/dev/null
-  elif [ ! -f "$build/CMakeCache.txt" ]; then
-    # Another directory, set up as the release preset is.
-    cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DZOR_BUILD_TESTS=OFF \
-      -DZOR_BUILD_BENCH=ON >/dev/null
-  fi
-  cmake --build "$build" -j"$jobs" --target zorreport zor-loggen zor_resources
-fi
-bin="$root/$build/bin"
-for program in zorreport zor-loggen; do
-  [ -x "$bin/$program" ] || { echo "zorreport_year: $bin/$program is missing" >&2; exit 1; }
-done
-if [ ! -x /usr/bin/time ]; then
-  echo "zorreport_year: /usr/bin/time is missing (Debian package 'time')" >&2
-  exit 1
-fi
-
-data="$root/build/bench-data/logs-d${days}-u${users}-e${events}-s${seed}-${first_day}"
-if [ ! -f "$data/.complete" ]; then
-  rm -rf "$data"
-  echo "== generating $days days of logs into $data"
-  "$bin/zor-loggen" --folder "$data" --first-day "$first_day" --days "$days" --users "$users" \
-    --events "$events" --seed "$seed"
-  touch "$data/.complete"
-fi
+bench=zorreport_year
+source bench/lib/year-logs.sh
+build_bench_programs zorreport zor-loggen
+generated_logs
 out="$root/build/bench-data/out"
 mkdir -p "$out"
 

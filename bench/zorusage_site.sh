@@ -30,24 +30,10 @@ first_day=1.1.2024
 build=${ZOR_BENCH_BUILD:-build/release}
 jobs=${ZOR_JOBS:-2}
 
-if [ -z "${ZOR_BENCH_NO_BUILD:-}" ]; then
-  [ "$build" = build/release ] && cmake --preset release >/dev/null
-  cmake --build "$build" -j"$jobs" --target zorusage zorreport zor-loggen zor_resources
-fi
-bin="$root/$build/bin"
-for program in zorusage zorreport zor-loggen; do
-  [ -x "$bin/$program" ] || { echo "zorusage_site: $bin/$program is missing" >&2; exit 1; }
-done
-[ -x /usr/bin/time ] || { echo "zorusage_site: /usr/bin/time is missing (Debian package 'time')" >&2; exit 1; }
-
-data="$root/build/bench-data/logs-d${days}-u${users}-e${events}-s${seed}-${first_day}"
-if [ ! -f "$data/.complete" ]; then
-  rm -rf "$data"
-  echo "== generating $days days of logs into $data"
-  "$bin/zor-loggen" --folder "$data" --first-day "$first_day" --days "$days" --users "$users" \
-    --events "$events" --seed "$seed"
-  touch "$data/.complete"
-fi
+bench=zorusage_site
+source bench/lib/year-logs.sh
+build_bench_programs zorusage zorreport zor-loggen
+generated_logs
 damaged="$data-damaged$percent"
 if [ ! -f "$damaged/.complete" ]; then
   rm -rf "$damaged"
