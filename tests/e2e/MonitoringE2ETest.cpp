@@ -28,6 +28,7 @@
 
 #include "support/ChildProcess.h"
 #include "support/DelayProxy.h"
+#include "support/SocketRead.h"
 #include "support/SimulatedServer.h"
 #include "support/TempDir.h"
 
@@ -133,18 +134,7 @@ std::string Exchange(int port, const std::string& bytes, std::chrono::millisecon
     if (n <= 0) break;
     sent += static_cast<std::size_t>(n);
   }
-  std::string response;
-  const auto end = std::chrono::steady_clock::now() + limit;
-  for (;;) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-        end - std::chrono::steady_clock::now());
-    pollfd p{fd, POLLIN, 0};
-    if (left.count() <= 0 || ::poll(&p, 1, static_cast<int>(left.count())) <= 0) break;
-    char chunk[16384];
-    const ssize_t n = ::read(fd, chunk, sizeof chunk);
-    if (n <= 0) break;
-    response.append(chunk, static_cast<std::size_t>(n));
-  }
+  std::string response = zor::test::ReadUntilClosed(fd, limit);
   ::close(fd);
   return response;
 }

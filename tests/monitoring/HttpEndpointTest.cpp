@@ -13,6 +13,7 @@
 
 #include "app/zorexporter/HttpEndpoint.h"
 #include "app/zorexporter/HttpRequestHead.h"
+#include "support/SocketRead.h"
 
 namespace zor {
 namespace {
@@ -112,19 +113,7 @@ class HttpEndpointTest : public ::testing::Test {
   }
   // What comes back until the end or the time limit.
   static std::string ReadAll(int fd, std::chrono::milliseconds limit) {
-    std::string text;
-    const auto end = std::chrono::steady_clock::now() + limit;
-    for (;;) {
-      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-          end - std::chrono::steady_clock::now());
-      pollfd p{fd, POLLIN, 0};
-      if (left.count() <= 0 || ::poll(&p, 1, static_cast<int>(left.count())) <= 0) break;
-      char chunk[4096];
-      const ssize_t n = ::read(fd, chunk, sizeof chunk);
-      if (n <= 0) break;
-      text.append(chunk, static_cast<std::size_t>(n));
-    }
-    return text;
+    return zor::test::ReadUntilClosed(fd, limit);
   }
 
   std::unique_ptr<HttpEndpoint> endpoint_;

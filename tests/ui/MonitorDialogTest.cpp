@@ -37,18 +37,6 @@ class DialogWithReport : public CZorMonitorDlg {
 
 class MonitorDialogTest : public WindowFixture {
  protected:
-  template <typename Dialog = CZorMonitorDlg>
-  std::unique_ptr<Dialog> Open() {
-    auto dialog = std::make_unique<Dialog>(manager_, nullptr);
-    QString error;
-    const bool created = dialog->Create(error);
-    EXPECT_TRUE(created) << error.toStdString();
-    if (!created) return nullptr;
-    dialog->show();
-    QApplication::processEvents();
-    return dialog;
-  }
-
   static QString Info(const CZorMonitorDlg& dialog, int index) {
     return dialog.InfoField(index)->text();
   }

@@ -28,6 +28,7 @@
 #include "support/ScriptedUserInteraction.h"
 #include "support/SimulatedServer.h"
 #include "support/TempDir.h"
+#include "ui/ZorMonitorDlg.h"
 
 namespace zor::test {
 
@@ -127,6 +128,19 @@ login = today 07:30
 
 class WindowFixture : public ::testing::Test {
  protected:
+  // The main dialog built from its template and shown, as start-up shows it.
+  template <typename Dialog = ui::CZorMonitorDlg>
+  std::unique_ptr<Dialog> Open() {
+    auto dialog = std::make_unique<Dialog>(manager_, nullptr);
+    QString error;
+    const bool created = dialog->Create(error);
+    EXPECT_TRUE(created) << error.toStdString();
+    if (!created) return nullptr;
+    dialog->show();
+    QApplication::processEvents();
+    return dialog;
+  }
+
   void SetUp() override {
     const fs::path setup = BuiltProgram("zor-setup");
     simulator_ = BuiltProgram("zor-simulator");

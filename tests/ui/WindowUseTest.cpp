@@ -21,16 +21,6 @@ constexpr const char* kSelectWinsrv =
 
 class WindowUseTest : public WindowFixture {
  protected:
-  std::unique_ptr<CZorMonitorDlg> Open() {
-    auto dialog = std::make_unique<CZorMonitorDlg>(manager_, nullptr);
-    QString error;
-    const bool created = dialog->Create(error);
-    EXPECT_TRUE(created) << error.toStdString();
-    if (!created) return nullptr;
-    dialog->show();
-    QApplication::processEvents();
-    return dialog;
-  }
   std::string Log() const { return TempDir::Read(dir_.path() / "questions.log"); }
   std::string LogOption() const { return " --log " + ShellQuote(dir_.str() + "/questions.log"); }
 
